@@ -1,0 +1,15 @@
+// UTF-8 checks for text read from files and from the network.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes with every ill-formed sequence left out.
+std::string drop_invalid_utf8(std::string_view bytes);
+
+}  // namespace morvane
