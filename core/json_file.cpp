@@ -2,11 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/file_read.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -156,29 +154,11 @@ void append_value(std::string& out, const Json& value, int depth, std::string_vi
     }
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return std::move(content).str();
-}
-
 }  // namespace
 
 std::optional<Json> load_json_file(const fs::path& path)
 {
-    const auto text = read_whole_file(path);
+    const auto text = read_regular_file(path);
     if (!text || text->starts_with(BYTE_ORDER_MARK) || !is_valid_utf8(*text)) {
         return std::nullopt;
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
 constexpr std::string_view CAPITAL_I_WITH_DOT = "\xC4\xB0";
 
-}  // namespace
+} // namespace
 
 std::string normalize_fennick_asset_name(std::string_view name)
 {
@@ -99,4 +99,4 @@ FennickRelease fetch_latest_fennick_release(const std::string& url)
     throw UserError("Could not find a matching RE9 AFW zip asset on Fennick's releases page.");
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -94,11 +96,12 @@ public:
                 throw std::bad_alloc();
             }
             if (!headers_) {
-                headers_.reset(list);  // appending keeps the head, so only the first append sets it
+                headers_.reset(list); // appending keeps the head, so only the first append sets it
             }
         }
         // The inactivity limit is "less than one byte per second for N seconds"; libcurl counts whole seconds.
-        const auto inactivity_seconds = std::max<long>(1, static_cast<long>((timeouts.inactivity.count() + 999) / 1000));
+        const auto inactivity_seconds =
+            std::max<long>(1, static_cast<long>((timeouts.inactivity.count() + 999) / 1000));
         CURL* curl = handle_.get();
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_);
         curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
@@ -111,7 +114,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, inactivity_seconds);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts without signals, as threads require
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // timeouts without signals, as threads require
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     }
@@ -173,7 +176,7 @@ private:
             return bytes;
         } catch (...) {
             transfer.consumer_failure_ = std::current_exception();
-            return 0;  // any other count makes libcurl stop the transfer
+            return 0; // any other count makes libcurl stop the transfer
         }
     }
 
@@ -185,7 +188,7 @@ private:
         case CURLE_URL_MALFORMAT:
             return "The address " + url_ + " is not valid: " + detail;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return "Refused to request " + url_ + ": only HTTPS addresses are followed (" + detail + ").";
+            return "Refused to follow an address that is not HTTPS while requesting " + url_ + ": " + detail;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "Could not find the server " + host + ": " + detail;
@@ -241,7 +244,7 @@ public:
 
     void finish()
     {
-        open();  // an empty body still yields an empty file
+        open(); // an empty body still yields an empty file
         out_.close();
         if (!out_) {
             throw std::runtime_error("Could not finish writing " + path_to_utf8(path_) + ".");
@@ -269,7 +272,7 @@ private:
     std::uint64_t received_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 Json github_request(const std::string& url, const HttpTimeouts& timeouts)
 {
@@ -288,14 +291,16 @@ Json github_request(const std::string& url, const HttpTimeouts& timeouts)
     if (!is_valid_utf8(body)) {
         throw std::runtime_error("The response from " + host + " is not valid UTF-8 text.");
     }
-    // A leading byte-order mark is not part of a JSON text.
+    // Decoded, a leading byte-order mark is a character that no JSON text may start with.
     if (body.starts_with("\xEF\xBB\xBF")) {
-        throw std::runtime_error("The response from " + host + " is not a JSON document: it starts with a byte-order mark.");
+        throw std::runtime_error("The response from " + host +
+                                 " is not a JSON document (it starts with a byte-order mark).");
     }
     try {
         return Json::parse(body);
     } catch (const Json::parse_error& error) {
-        throw std::runtime_error("The response from " + host + " is not a JSON document: " + error.what());
+        throw std::runtime_error("The response from " + host + " is not a JSON document (syntax error at byte " +
+                                 std::to_string(error.byte) + ").");
     }
 }
 
@@ -317,4 +322,4 @@ void download_file(const std::string& url, const std::filesystem::path& dest_pat
     target.finish();
 }
 
-}  // namespace morvane
+} // namespace morvane

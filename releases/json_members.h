@@ -22,4 +22,4 @@ inline std::string text_member_or_empty(const Json& object, std::string_view key
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -51,4 +51,4 @@ NightlyRelease fetch_latest_release(const std::string& url)
     return release;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t READ_CHUNK_SIZE = 64 * 1024;
 
-}  // namespace
+} // namespace
 
 std::string sha256_file_hex(const std::filesystem::path& path)
 {
@@ -53,4 +53,4 @@ std::string sha256_file_hex(const std::filesystem::path& path)
     return hex;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -43,7 +43,7 @@ bool structurally_equal(const Json& left, const Json& right)
     return left == right;
 }
 
-}  // namespace
+} // namespace
 
 bool signatures_equal(const std::optional<Json>& left, const std::optional<Json>& right)
 {
@@ -112,8 +112,7 @@ void clear_installed_asset_signature(std::string_view game_key, Json& state)
     normalize_state(state)[INSTALLED_ASSETS].erase(std::string(game_key));
 }
 
-void record_latest_seen_asset_signature(std::string_view asset_name, const NightlyRelease& release_data,
-                                        Json& state)
+void record_latest_seen_asset_signature(std::string_view asset_name, const NightlyRelease& release_data, Json& state)
 {
     auto signature = get_release_signature_for_asset(release_data, asset_name);
     if (!signature) {
@@ -156,4 +155,4 @@ bool is_fennick_new_or_changed(const FennickRelease& release_data, Json& state)
     return !signatures_equal(saved, get_fennick_release_signature(release_data));
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -35,8 +35,7 @@ void set_installed_asset_signature(std::string_view game_key, const NightlyRelea
 void clear_installed_asset_signature(std::string_view game_key, Json& state);
 
 // Stores the asset's signature under "assets"; changes nothing at all when the release lacks the asset.
-void record_latest_seen_asset_signature(std::string_view asset_name, const NightlyRelease& release_data,
-                                        Json& state);
+void record_latest_seen_asset_signature(std::string_view asset_name, const NightlyRelease& release_data, Json& state);
 // The above for each package asset, so a present asset is recorded even when the other is missing.
 void record_latest_seen_package_signature(const NightlyRelease& release_data, Json& state);
 // The same effect, under the name the install command uses.
@@ -49,4 +48,4 @@ bool is_asset_new_or_changed(std::string_view game_key, const NightlyRelease& re
 // True unless the stored "fennick_asset" equals the release's renderer signature.
 bool is_fennick_new_or_changed(const FennickRelease& release_data, Json& state);
 
-}  // namespace morvane
+} // namespace morvane

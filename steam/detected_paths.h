@@ -11,4 +11,4 @@ namespace morvane {
 
 using DetectedPaths = std::vector<std::pair<std::string, std::optional<std::filesystem::path>>>;
 
-}  // namespace morvane
+} // namespace morvane

@@ -23,4 +23,4 @@ public:
 // The registry of the running platform in the process's default view, or null where there is none.
 std::unique_ptr<RegistryReader> open_platform_registry();
 
-}  // namespace morvane
+} // namespace morvane

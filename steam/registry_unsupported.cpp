@@ -8,4 +8,4 @@ std::unique_ptr<RegistryReader> open_platform_registry()
     return nullptr;
 }
 
-}  // namespace morvane
+} // namespace morvane

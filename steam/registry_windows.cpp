@@ -29,10 +29,10 @@ std::optional<std::string> utf8_from_wide(std::wstring_view text)
         return std::string();
     }
     const int size = static_cast<int>(text.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr,
-                                             nullptr);
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
     if (length <= 0) {
-        return std::nullopt;  // a lone surrogate has no UTF-8 form
+        return std::nullopt; // a lone surrogate has no UTF-8 form
     }
     std::string utf8(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, utf8.data(), length, nullptr, nullptr);
@@ -86,8 +86,8 @@ public:
             }
             std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
             DWORD capacity = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-            const LSTATUS status =
-                ::RegGetValueW(open_key.handle(), nullptr, name->c_str(), RRF_RT_REG_SZ, nullptr, buffer.data(), &capacity);
+            const LSTATUS status = ::RegGetValueW(open_key.handle(), nullptr, name->c_str(), RRF_RT_REG_SZ, nullptr,
+                                                  buffer.data(), &capacity);
             if (status == ERROR_MORE_DATA) {
                 continue;
             }
@@ -101,11 +101,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<RegistryReader> open_platform_registry()
 {
     return std::make_unique<WindowsRegistryReader>();
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -28,4 +28,4 @@ SteamEnvironment platform_steam_environment()
     return environment;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -25,4 +25,4 @@ std::vector<std::filesystem::path> home_steam_roots(const std::filesystem::path&
 // below the home folder named by $HOME (none when $HOME is unset or not absolute).
 SteamEnvironment platform_steam_environment();
 
-}  // namespace morvane
+} // namespace morvane

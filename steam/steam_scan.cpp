@@ -80,7 +80,7 @@ std::optional<fs::path> steam_path_from_fallback_roots(const std::vector<fs::pat
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<fs::path> get_steam_path(const SteamEnvironment& environment)
 {
@@ -186,4 +186,4 @@ DetectedPaths detect_all_games(const SteamEnvironment& environment)
     return detected;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -27,6 +27,7 @@ std::vector<std::filesystem::path> get_library_paths(const SteamEnvironment& env
 std::optional<std::string> parse_installdir_from_manifest(const std::filesystem::path& manifest_path);
 
 // The folder of the game with this Steam app id (decimal text) in the first of the libraries that holds it.
+// An install directory name leading out of the library's "common" folder, or naming it, is passed over.
 std::optional<std::filesystem::path> detect_game_path(std::string_view appid,
                                                       const std::vector<std::filesystem::path>& library_paths);
 std::optional<std::filesystem::path> detect_game_path(std::string_view appid, const SteamEnvironment& environment);
@@ -34,4 +35,4 @@ std::optional<std::filesystem::path> detect_game_path(std::string_view appid, co
 // Every supported game in catalogue order with its folder or none; the library list is read once.
 DetectedPaths detect_all_games(const SteamEnvironment& environment);
 
-}  // namespace morvane
+} // namespace morvane

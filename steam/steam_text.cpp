@@ -1,8 +1,6 @@
 #include "steam/steam_text.h"
 
-#include <fstream>
-#include <system_error>
-
+#include "core/file_read.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -16,28 +14,15 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> read_steam_text(const fs::path& path)
 {
-    std::error_code error;
-    // Only regular files: a folder yields nothing and a pipe must not block the scan.
-    if (!fs::is_regular_file(path, error)) {
+    auto bytes = read_regular_file(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return drop_invalid_utf8(bytes);
+    return drop_invalid_utf8(*bytes);
 }
 
 std::vector<std::string> find_quoted_values(std::string_view text, std::string_view key)
@@ -77,4 +62,4 @@ std::string ascii_lower(std::string_view text)
     return lowered;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -22,4 +22,4 @@ std::vector<std::string> find_quoted_values(std::string_view text, std::string_v
 // The text with ASCII capitals turned into small letters; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 
-}  // namespace morvane
+} // namespace morvane

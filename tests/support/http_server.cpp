@@ -28,13 +28,12 @@ bool is_pseudo_header(const std::string& lower_name)
            lower_name == "local_port";
 }
 
-}  // namespace
+} // namespace
 
 LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>())
 {
-    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        handle(request, response);
-    });
+    server_->Get(".*",
+                 [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("the test HTTP server could not bind to 127.0.0.1");
@@ -91,15 +90,14 @@ void LocalHttpServer::serve_file(const std::string& path, std::filesystem::path 
     serve(path, [file = std::move(file)](const httplib::Request&, httplib::Response& response) {
         auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
         const auto size = static_cast<std::size_t>(std::filesystem::file_size(file));
-        response.set_content_provider(
-            size, "application/octet-stream",
-            [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::string chunk(std::min(length, FILE_CHUNK_SIZE), '\0');
-                stream->seekg(static_cast<std::streamoff>(offset));
-                stream->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                const auto read = static_cast<std::size_t>(stream->gcount());
-                return read > 0 && sink.write(chunk.data(), read);
-            });
+        response.set_content_provider(size, "application/octet-stream",
+                                      [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          std::string chunk(std::min(length, FILE_CHUNK_SIZE), '\0');
+                                          stream->seekg(static_cast<std::streamoff>(offset));
+                                          stream->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                                          const auto read = static_cast<std::size_t>(stream->gcount());
+                                          return read > 0 && sink.write(chunk.data(), read);
+                                      });
     });
 }
 
@@ -134,8 +132,8 @@ std::vector<RecordedRequest> LocalHttpServer::requests() const
 std::size_t LocalHttpServer::request_count(const std::string& path) const
 {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                  [&](const RecordedRequest& r) { return r.path == path; }));
+    return static_cast<std::size_t>(
+        std::count_if(requests_.begin(), requests_.end(), [&](const RecordedRequest& r) { return r.path == path; }));
 }
 
 void LocalHttpServer::handle(const httplib::Request& request, httplib::Response& response)
@@ -163,4 +161,4 @@ void LocalHttpServer::handle(const httplib::Request& request, httplib::Response&
     }
 }
 
-}  // namespace morvane::testing
+} // namespace morvane::testing

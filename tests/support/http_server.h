@@ -21,7 +21,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}  // namespace httplib
+} // namespace httplib
 
 namespace morvane::testing {
 
@@ -46,8 +46,8 @@ public:
     std::string url(const std::string& path) const;
 
     void serve_json(const std::string& path, std::string body, int status = 200);
-    void serve_bytes(const std::string& path, std::string bytes,
-                     std::string content_type = "application/octet-stream", int status = 200);
+    void serve_bytes(const std::string& path, std::string bytes, std::string content_type = "application/octet-stream",
+                     int status = 200);
     // Streams the file from disk in chunks, with its size as Content-Length.
     void serve_file(const std::string& path, std::filesystem::path file);
     void serve_status(const std::string& path, int status);
@@ -74,4 +74,4 @@ private:
     std::condition_variable stopping_changed_;
 };
 
-}  // namespace morvane::testing
+} // namespace morvane::testing

@@ -1,0 +1,174 @@
+// The updater's one window. Its definition is split by area: the shell and page (app_shell.cpp), task
+// dispatch (task_dispatch.cpp), theme and icon (theme.cpp), header card (header_card.cpp), the games
+// table and folder commands (games_tab.cpp), the nightly commands (nightly_*.cpp) and the renderer
+// tab (fennick_tab.cpp, fn_upscaler_page.cpp).
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+#include "app/app_dependencies.h"
+#include "app/bound_text.h"
+#include "app/game_map.h"
+#include "app/worker_errors.h"
+#include "core/json_file.h"
+#include "releases/fennick_release.h"
+#include "releases/nightly_release.h"
+#include "steam/detected_paths.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QStyle;
+class QTabWidget;
+class QWidget;
+
+namespace morvane {
+
+// A step a worker hands to the UI thread; it runs once, there.
+using UiTask = std::function<void()>;
+
+// Pages scrolled by one wheel event of rotation `delta` (eighths of a degree, 120 per notch):
+// -delta / 120 truncated toward zero, positive meaning down.
+int wheel_scroll_steps(int delta);
+
+// True when the folder is given and names an existing directory.
+bool is_valid_folder(const std::optional<std::filesystem::path>& folder);
+
+class App : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the whole window on `root` (see app_shell.cpp for the order). `root` must outlive the App.
+    App(QWidget* root, AppDependencies dependencies);
+    // Waits for running workers, which use the App until they end.
+    ~App() override;
+
+    // --- Shell services (app_shell.cpp) ---
+    std::filesystem::path resource_path(const std::filesystem::path& relative) const;
+    // Sets the "App Status" card to "Status: " followed by the text. UI thread only.
+    void set_status(const QString& text);
+    // Appends the text and a line break, after emptying the log when `clear`. UI thread only.
+    void log(const QString& text, bool clear = false);
+    // The one error path: status "Error", the text as a log line, and an error box. UI thread only.
+    void handle_error(const QString& text);
+
+    // --- Task dispatch (task_dispatch.cpp) ---
+    // Runs `work` once on a new background thread and returns at once. A failure escaping `work` is
+    // only written to the standard error stream; commands catch their own and call post_failure.
+    void start_worker(std::function<void()> work);
+    // Queues the task for the UI thread; tasks posted by one thread run in the order posted. Any thread.
+    void post_to_ui(UiTask task);
+    // From a worker's catch block: formats the failure with the command's prefixes and posts it to
+    // handle_error.
+    void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
+    // Workers started and not yet finished.
+    int running_workers() const;
+    // Runs a UI-thread step (handler, completion, rule); a failure ends the step and goes to stderr.
+    static void run_ui_step(const std::function<void()>& step);
+
+    // --- Games table and folder commands (games_tab.cpp) ---
+    // The trimmed text of the game's folder field, normalised; none when it has no field or no text.
+    std::optional<std::filesystem::path> get_game_root_for_game(std::string_view game_key) const;
+    void refresh_detected_paths_ui();
+    void refresh_open_button_states();
+    // Applies the rules of the restore, install, open and renderer buttons, in that order.
+    void refresh_all_button_states();
+    void on_browse_game_folder(const std::string& game_key);
+    void on_open_game_folder(const std::string& game_key);
+    void on_detect_games();
+
+    // --- Nightly check, install and restore (nightly_check.cpp, nightly_install.cpp, nightly_restore.cpp) ---
+    void on_check_release();
+    void on_open_release_page();
+    void on_install_game(const std::string& game_key);
+    void on_restore_game(const std::string& game_key);
+    void refresh_install_button_states();
+    void refresh_restore_button_states();
+
+    // --- Renderer tab (fennick_tab.cpp, fn_upscaler_page.cpp) ---
+    void refresh_fennick_button_states();
+    void on_open_fn_upscaler_github();
+
+    // --- Fields. Workers touch only state and the pending signatures, and only under state_lock. ---
+    // Guards state, pending_release_signatures, pending_fennick_signature, every save of the state
+    // file and every event-log append; never held across network work, file copying or a dialog.
+    mutable std::recursive_mutex state_lock;
+    QWidget* root;
+    AppDependencies dependencies;
+    Json state;
+    std::optional<NightlyRelease> release_data;
+    std::optional<FennickRelease> fennick_release_data;
+    GameMap<Json> pending_release_signatures;
+    std::optional<Json> pending_fennick_signature;
+    DetectedPaths detected_paths;
+
+    BoundText* status_var = nullptr;
+    BoundText* release_var = nullptr;
+    BoundText* fennick_var = nullptr;
+    GameMap<BoundText*> game_path_vars;
+    GameMap<BoundText*> game_status_vars;
+    GameMap<QPushButton*> install_buttons;
+    GameMap<QPushButton*> restore_buttons;
+    GameMap<QPushButton*> open_buttons;
+    BoundText* fennick_status_var = nullptr;
+    std::optional<QPixmap> header_photo;
+    QPlainTextEdit* output = nullptr;
+
+    QScrollArea* main_canvas = nullptr;
+    QScrollBar* main_scrollbar = nullptr;
+    QWidget* main_window = nullptr;  // the page the canvas scrolls
+    QTabWidget* notebook = nullptr;
+    QWidget* nightly_tab = nullptr;
+    QWidget* fennick_tab = nullptr;
+    QStyle* style = nullptr;
+
+    // The four buttons of the top row, always enabled.
+    QPushButton* detect_button = nullptr;
+    QPushButton* check_release_button = nullptr;
+    QPushButton* release_page_button = nullptr;
+    QPushButton* fn_upscaler_button = nullptr;
+
+protected:
+    // The application-wide mouse wheel: scrolls the page (the activity log scrolls itself first).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Layout builders, each run once by the constructor.
+    void configure_style();
+    void apply_icon();
+    void build_ui();
+    void build_header_card(QWidget* parent);
+    void build_status_cards(QWidget* parent);
+    void build_status_card(QWidget* parent, int column, const QString& title, BoundText* value);
+    void build_top_buttons(QWidget* parent);
+    void build_tab_area(QWidget* parent);
+    void build_results_area(QWidget* parent);
+    void build_nightly_tab(QWidget* parent);
+    void build_fennick_tab(QWidget* parent);
+
+    // Runs the command as a UI step each time the button is clicked.
+    void connect_command(QPushButton* button, std::function<void()> command);
+    // Applies a completed scan: the log lines, the fields it may replace, the rules and the status.
+    void apply_scan_result(const DetectedPaths& result);
+
+    // Shared with every worker thread, so the count survives the App while the last worker ends.
+    struct WorkerCount {
+        std::mutex mutex;
+        std::condition_variable idle;
+        int running = 0;
+    };
+    std::shared_ptr<WorkerCount> workers_ = std::make_shared<WorkerCount>();
+};
+
+}  // namespace morvane

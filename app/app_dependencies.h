@@ -1,0 +1,38 @@
+// Everything the window takes from outside: the dialogs, the desktop shell, the Steam scan, where its
+// resource files are and the release endpoints. Tests replace any of them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desktop_shell.h"
+#include "app/dialogs.h"
+#include "core/catalogue.h"
+#include "steam/detected_paths.h"
+
+class QWidget;
+
+namespace morvane {
+
+struct AppDependencies {
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<DesktopShell> shell;
+    // Runs on the UI thread at start-up and on a worker for "Detect Game Folders"; must not throw.
+    std::function<DetectedPaths()> scan_games;
+    // The folder that holds header.png and the window icon.
+    std::filesystem::path resource_dir;
+    std::string nightly_api_url = std::string(API_URL);
+    std::string fennick_releases_url = std::string(FENNICK_RELEASES_API_URL);
+};
+
+// The "resources" folder beside the executable when it exists (the packaged form, and what the build
+// produces), otherwise the current working directory made absolute.
+std::filesystem::path default_resource_directory();
+
+// The real dialogs owned by `main_window`, the platform's shell, the machine's Steam scan and the
+// catalogue's endpoints.
+AppDependencies default_app_dependencies(QWidget* main_window);
+
+}  // namespace morvane

@@ -1,0 +1,264 @@
+// The window's shell: start-up, the scrolling page, status cards, top buttons, tab area, activity
+// log, and the status line, log and error path every command uses.
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/app.h"
+#include "app/text_conversion.h"
+#include "app/theme.h"
+#include "app/widget_kit.h"
+#include "core/state.h"
+
+namespace morvane {
+namespace {
+
+// Pixels one wheel step scrolls the page.
+constexpr int PAGE_SCROLL_UNIT = 40;
+// Space below each section of the page but the last.
+constexpr int SECTION_SPACING = 10;
+
+}  // namespace
+
+int wheel_scroll_steps(int delta)
+{
+    return -delta / 120;  // integer division truncates toward zero
+}
+
+App::App(QWidget* root_window, AppDependencies app_dependencies)
+    : root(root_window), dependencies(std::move(app_dependencies))
+{
+    root->setWindowTitle(to_qstring(APP_TITLE));
+    root->resize(1280, 920);
+    root->setMinimumSize(1120, 780);
+
+    state = load_state();
+    if (dependencies.scan_games) {
+        detected_paths = dependencies.scan_games();
+    }
+
+    status_var = new BoundText(QStringLiteral("Status: Ready"), this);
+    release_var = new BoundText(QStringLiteral("Nightly Release: Not checked yet"), this);
+    fennick_var = new BoundText(QStringLiteral("Fennick Renderer: Not checked yet"), this);
+    fennick_status_var = new BoundText(QStringLiteral("Not checked yet"), this);
+
+    configure_style();
+    apply_icon();
+    build_ui();
+    refresh_detected_paths_ui();
+}
+
+App::~App()
+{
+    std::unique_lock lock(workers_->mutex);
+    workers_->idle.wait(lock, [this] { return workers_->running == 0; });
+}
+
+std::filesystem::path App::resource_path(const std::filesystem::path& relative) const
+{
+    return dependencies.resource_dir / relative;
+}
+
+void App::set_status(const QString& text)
+{
+    status_var->set(QStringLiteral("Status: ") + text);
+}
+
+void App::log(const QString& text, bool clear)
+{
+    if (clear) {
+        output->clear();
+    }
+    QTextCursor end(output->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text + QLatin1Char('\n'));
+    output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
+}
+
+void App::handle_error(const QString& text)
+{
+    set_status(QStringLiteral("Error"));
+    log(text);
+    dependencies.dialogs->show_error(text);
+}
+
+void App::connect_command(QPushButton* button, std::function<void()> command)
+{
+    connect(button, &QPushButton::clicked, this, [command = std::move(command)] { run_ui_step(command); });
+}
+
+void App::build_ui()
+{
+    auto* window_layout = new QVBoxLayout(root);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+
+    main_canvas = new QScrollArea(root);
+    main_canvas->setFrameShape(QFrame::NoFrame);
+    main_canvas->setFocusPolicy(Qt::NoFocus);
+    main_canvas->setWidgetResizable(true);  // the page always spans the visible width
+    main_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    main_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    main_scrollbar = main_canvas->verticalScrollBar();
+    main_scrollbar->setSingleStep(PAGE_SCROLL_UNIT);
+    window_layout->addWidget(main_canvas);
+
+    main_window = make_surface(main_canvas, theme_color("bg"));
+    auto* page_layout = new QVBoxLayout(main_window);
+    page_layout->setContentsMargins(14, 14, 14, 14);
+    page_layout->setSpacing(0);
+    main_canvas->setWidget(main_window);
+    qApp->installEventFilter(this);
+
+    build_header_card(main_window);
+    build_status_cards(main_window);
+    build_top_buttons(main_window);
+    build_tab_area(main_window);
+    build_results_area(main_window);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != root) {
+        return false;  // dialogs scroll as they always do
+    }
+    // The log scrolls itself; a wheel event it does not use comes back here from its parent.
+    if (output != nullptr && (widget == output || output->isAncestorOf(widget))) {
+        return false;
+    }
+    const int steps = wheel_scroll_steps(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    if (steps != 0) {
+        main_scrollbar->setValue(main_scrollbar->value() + steps * main_scrollbar->singleStep());
+    }
+    return true;
+}
+
+void App::build_status_cards(QWidget* parent)
+{
+    auto* row = make_surface(parent, theme_color("bg"));
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    for (int column = 0; column < 3; ++column) {
+        grid->setColumnStretch(column, 1);
+    }
+    build_status_card(row, 0, QStringLiteral("Nightly Status"), release_var);
+    build_status_card(row, 1, QStringLiteral("Fennick Status"), fennick_var);
+    build_status_card(row, 2, QStringLiteral("App Status"), status_var);
+    add_stacked(parent, row, SECTION_SPACING);
+}
+
+void App::build_status_card(QWidget* parent, int column, const QString& title, BoundText* value)
+{
+    auto* card = new Card(parent, theme_color("panel"), theme_color("#6a1d21"));
+    auto* layout = make_card_layout(card, 14, 12);
+    layout->addWidget(make_label(card, title, heading_font(), theme_color("#ffffff")), 0, Qt::AlignLeft);
+    layout->addSpacing(6);
+    auto* text = make_label(card, value->get(), body_font(), theme_color("muted"), 360);
+    value->bind(text);
+    layout->addWidget(text, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    static_cast<QGridLayout*>(parent->layout())->addWidget(card, 0, column);
+}
+
+void App::build_top_buttons(QWidget* parent)
+{
+    auto* row = make_surface(parent, theme_color("bg"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    detect_button = make_button(row, QStringLiteral("Detect Game Folders"), ACCENT_BUTTON);
+    check_release_button = make_button(row, QStringLiteral("Check Nightly GitHub"), ALT_BUTTON);
+    release_page_button = make_button(row, QStringLiteral("Open Nightly Release Page"), ALT_BUTTON);
+    fn_upscaler_button = make_button(row, QStringLiteral("Check FN-Upscaler GitHub"), ALT_BUTTON);
+    connect_command(detect_button, [this] { on_detect_games(); });
+    connect_command(check_release_button, [this] { on_check_release(); });
+    connect_command(release_page_button, [this] { on_open_release_page(); });
+    connect_command(fn_upscaler_button, [this] { on_open_fn_upscaler_github(); });
+    for (auto* button : {detect_button, check_release_button, release_page_button, fn_upscaler_button}) {
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    add_stacked(parent, row, SECTION_SPACING);
+}
+
+void App::build_tab_area(QWidget* parent)
+{
+    notebook = new QTabWidget(parent);
+    set_style_role(notebook, DARK_NOTEBOOK);
+    notebook->setDocumentMode(true);
+    notebook->tabBar()->setDrawBase(false);
+    nightly_tab = make_surface(notebook, theme_color("bg"));
+    fennick_tab = make_surface(notebook, theme_color("bg"));
+    notebook->addTab(nightly_tab, QStringLiteral("Nightly Updater"));
+    notebook->addTab(fennick_tab, QStringLiteral("Fennick Renderer (RE9)"));
+    // The renderer tab takes over the RE9 folder value the games table creates, so this order is fixed.
+    build_nightly_tab(nightly_tab);
+    build_fennick_tab(fennick_tab);
+    notebook->setCurrentIndex(0);
+    add_stacked(parent, notebook, SECTION_SPACING, 1);
+}
+
+void App::build_results_area(QWidget* parent)
+{
+    auto* frame = new QGroupBox(QStringLiteral("Activity Log"), parent);
+    set_style_role(frame, RED_LABELFRAME);
+    auto* frame_layout = new QVBoxLayout(frame);
+    frame_layout->setContentsMargins(6, 6, 6, 6);
+
+    auto* panel = make_surface(frame, theme_color("panel"));
+    auto* panel_layout = new QHBoxLayout(panel);
+    panel_layout->setContentsMargins(6, 6, 6, 6);
+    panel_layout->setSpacing(0);
+    frame_layout->addWidget(panel);
+
+    // The text area's ring is drawn by a card around it; its scroll bar sits outside the ring.
+    auto* ring = new Card(panel, theme_color("#0d0d0d"), theme_color("line"), false);
+    auto* ring_layout = make_card_layout(ring, 0, 0);
+    output = new QPlainTextEdit(ring);
+    output->setFrameShape(QFrame::NoFrame);
+    output->setFont(log_font());
+    output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    output->setWordWrapMode(QTextOption::WordWrap);
+    output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->document()->setDocumentMargin(10);
+    QPalette colors = output->palette();
+    colors.setColor(QPalette::Base, theme_color("#0d0d0d"));
+    colors.setColor(QPalette::Text, theme_color("text"));
+    output->setPalette(colors);
+    output->setMinimumHeight(15 * QFontMetrics(log_font()).lineSpacing() + 2 * 10 + 2 * ring->edge());
+    ring_layout->addWidget(output);
+    panel_layout->addWidget(ring, 1);
+
+    // A scroll bar of the page's look, linked both ways with the text area's own (hidden) one.
+    auto* scrollbar = new QScrollBar(Qt::Vertical, panel);
+    QScrollBar* text_scrollbar = output->verticalScrollBar();
+    connect(text_scrollbar, &QScrollBar::rangeChanged, scrollbar, [scrollbar, text_scrollbar](int low, int high) {
+        scrollbar->setPageStep(text_scrollbar->pageStep());
+        scrollbar->setSingleStep(text_scrollbar->singleStep());
+        scrollbar->setRange(low, high);
+    });
+    connect(text_scrollbar, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
+    connect(scrollbar, &QScrollBar::valueChanged, text_scrollbar, &QScrollBar::setValue);
+    panel_layout->addWidget(scrollbar);
+
+    add_stacked(parent, frame, 0, 1);
+}
+
+}  // namespace morvane

@@ -1,0 +1,24 @@
+// The window's modal questions and messages, behind one interface so tests can script the answers.
+// Every box is titled with the application's title.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include <QString>
+
+namespace morvane {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void show_info(const QString& text) = 0;
+    virtual void show_error(const QString& text) = 0;
+    // True when the user answers "Yes".
+    virtual bool ask_yes_no(const QString& text) = 0;
+    // The chosen folder, or none when the user cancels.
+    virtual std::optional<std::filesystem::path> choose_folder(const QString& title) = 0;
+};
+
+}  // namespace morvane

@@ -1,0 +1,232 @@
+// The "Nightly Updater" tab's games table, the folder of each game, and the folder commands: start-up
+// fill, "Detect Game Folders", "Browse..." and "Open".
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app.h"
+#include "app/text_conversion.h"
+#include "app/theme.h"
+#include "app/widget_kit.h"
+#include "core/paths.h"
+
+namespace morvane {
+namespace {
+
+struct TableColumn {
+    const char* header;
+    int minimum_width;  // including the 6 pixels on each side of the cell's widget
+};
+constexpr TableColumn TABLE_COLUMNS[] = {
+    {"Game", 52},   {"Detected Folder / Manual Override", 470}, {"", 90}, {"Status", 180},
+    {"Install", 108}, {"Restore", 108},                          {"Folder", 90},
+};
+constexpr int FOLDER_COLUMN = 1;
+constexpr int CELL_PADDING_X = 6;
+constexpr int CELL_PADDING_Y = 4;
+
+// The folder the scan found for the game, or none.
+std::optional<std::filesystem::path> detected_folder(const DetectedPaths& detected, std::string_view game_key)
+{
+    for (const auto& [key, folder] : detected) {
+        if (key == game_key) {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+QString folder_text(const std::optional<std::filesystem::path>& folder)
+{
+    return folder ? path_to_qstring(*folder) : QString();
+}
+
+}  // namespace
+
+bool is_valid_folder(const std::optional<std::filesystem::path>& folder)
+{
+    std::error_code error;
+    return folder && std::filesystem::is_directory(*folder, error);
+}
+
+void App::build_nightly_tab(QWidget* parent)
+{
+    auto* tab_layout = new QVBoxLayout(parent);
+    tab_layout->setContentsMargins(0, 0, 0, 0);
+    tab_layout->setSpacing(0);
+
+    auto* intro = new Card(parent, theme_color("panel"), theme_color("#5b1b1e"));
+    auto* intro_layout = make_card_layout(intro, 14, 14);
+    intro_layout->addWidget(make_label(intro, QStringLiteral("Morvane Nightly Updater"), tab_title_font(),
+                                       theme_color("#ffffff")),
+                            0, Qt::AlignLeft);
+    intro_layout->addSpacing(8);
+    intro_layout->addWidget(
+        make_label(intro,
+                   QStringLiteral("Checks Keldrith's latest nightly release, detects supported RE game folders "
+                                  "from Steam, backs up files before install, and lets you restore the prior "
+                                  "version from the game's Backup folder."),
+                   body_font(), theme_color("muted"), 1180),
+        0, Qt::AlignLeft);
+    add_stacked(parent, intro, 10);
+
+    auto* table_frame = new QGroupBox(QStringLiteral("Supported Games"), parent);
+    set_style_role(table_frame, RED_LABELFRAME);
+    auto* frame_layout = new QVBoxLayout(table_frame);
+    frame_layout->setContentsMargins(6, 6, 6, 6);
+    auto* table = make_surface(table_frame, theme_color("panel"));
+    frame_layout->addWidget(table);
+    add_stacked(parent, table_frame, 0);
+    tab_layout->addStretch(1);  // the table keeps its height; spare height stays below it
+
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(8 + CELL_PADDING_X, 8 + CELL_PADDING_Y, 8 + CELL_PADDING_X, 8 + CELL_PADDING_Y);
+    grid->setHorizontalSpacing(2 * CELL_PADDING_X);
+    grid->setVerticalSpacing(2 * CELL_PADDING_Y);
+    int column = 0;
+    for (const auto& [header, minimum_width] : TABLE_COLUMNS) {
+        grid->setColumnMinimumWidth(column, minimum_width - 2 * CELL_PADDING_X);
+        grid->setColumnStretch(column, column == FOLDER_COLUMN ? 1 : 0);
+        auto* label = make_label(table, QString::fromLatin1(header), heading_font(), theme_color("#ffffff"));
+        label->setContentsMargins(0, 0, 0, 4);  // headers have 8 pixels below, rows 4
+        grid->addWidget(label, 0, column, Qt::AlignLeft | Qt::AlignBottom);
+        ++column;
+    }
+
+    int row = 1;
+    for (const std::string_view key_view : GAME_KEYS) {
+        const std::string key(key_view);
+        grid->addWidget(make_label(table, to_qstring(key), heading_font(), theme_color("text")), row, 0,
+                        Qt::AlignLeft | Qt::AlignVCenter);
+
+        auto* folder_entry = new QLineEdit(table);
+        folder_entry->setObjectName(QStringLiteral("folder_entry_%1").arg(to_qstring(key)));
+        set_style_role(folder_entry, DARK_ENTRY);
+        auto* folder_value = new BoundText(QString(), this);
+        folder_value->bind(folder_entry);
+        game_path_vars.insert_or_assign(key, folder_value);
+        grid->addWidget(folder_entry, row, 1);
+
+        auto* browse = make_button(table, QStringLiteral("Browse..."), ALT_BUTTON);
+        browse->setObjectName(QStringLiteral("browse_button_%1").arg(to_qstring(key)));
+        connect_command(browse, [this, key] { on_browse_game_folder(key); });
+        grid->addWidget(browse, row, 2);
+
+        auto* status_value = new BoundText(QStringLiteral("Not checked yet"), this);
+        auto* status_label = make_label(table, status_value->get(), body_font(), theme_color("muted"), 175);
+        status_value->bind(status_label);
+        game_status_vars.insert_or_assign(key, status_value);
+        grid->addWidget(status_label, row, 3, Qt::AlignLeft | Qt::AlignVCenter);
+
+        const auto add_row_button = [&](const QString& text, const char* style_role, int button_column,
+                                        GameMap<QPushButton*>& buttons, std::function<void()> command) {
+            auto* button = make_button(table, text, style_role);
+            button->setEnabled(false);
+            connect_command(button, std::move(command));
+            buttons.insert_or_assign(key, button);
+            grid->addWidget(button, row, button_column);
+        };
+        add_row_button(QStringLiteral("Install"), ACCENT_BUTTON, 4, install_buttons,
+                       [this, key] { on_install_game(key); });
+        add_row_button(QStringLiteral("Restore"), ALT_BUTTON, 5, restore_buttons,
+                       [this, key] { on_restore_game(key); });
+        add_row_button(QStringLiteral("Open"), ALT_BUTTON, 6, open_buttons, [this, key] { on_open_game_folder(key); });
+        ++row;
+    }
+}
+
+std::optional<std::filesystem::path> App::get_game_root_for_game(std::string_view game_key) const
+{
+    const auto* value = game_path_vars.find(game_key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const QString trimmed = (*value)->get().trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return normalize_path(to_path(trimmed));
+}
+
+void App::refresh_detected_paths_ui()
+{
+    for (auto& [key, value] : game_path_vars) {
+        if (value->get().trimmed().isEmpty()) {
+            value->set(folder_text(detected_folder(detected_paths, key)));
+        }
+    }
+    refresh_all_button_states();
+}
+
+void App::refresh_open_button_states()
+{
+    for (auto& [key, button] : open_buttons) {
+        button->setEnabled(is_valid_folder(get_game_root_for_game(key)));
+    }
+}
+
+void App::refresh_all_button_states()
+{
+    refresh_restore_button_states();
+    refresh_install_button_states();
+    refresh_open_button_states();
+    refresh_fennick_button_states();
+}
+
+void App::on_browse_game_folder(const std::string& game_key)
+{
+    const auto chosen = dependencies.dialogs->choose_folder(QStringLiteral("Select %1 root folder").arg(to_qstring(game_key)));
+    if (!chosen) {
+        return;
+    }
+    if (auto* value = game_path_vars.find(game_key)) {
+        (*value)->set(path_to_qstring(normalize_path(*chosen)));
+    }
+    refresh_all_button_states();
+}
+
+void App::on_open_game_folder(const std::string& game_key)
+{
+    const auto folder = get_game_root_for_game(game_key);
+    if (!is_valid_folder(folder)) {
+        dependencies.dialogs->show_error(QStringLiteral("%1 folder was not found.").arg(to_qstring(game_key)));
+        return;
+    }
+    dependencies.shell->open_folder(*folder);
+}
+
+void App::on_detect_games()
+{
+    start_worker([this, scan = dependencies.scan_games] {
+        post_to_ui([this] { set_status(QStringLiteral("Detecting Steam game folders...")); });
+        DetectedPaths result = scan ? scan() : DetectedPaths{};
+        post_to_ui([this, result = std::move(result)] { apply_scan_result(result); });
+    });
+}
+
+void App::apply_scan_result(const DetectedPaths& result)
+{
+    detected_paths = result;
+    log(QStringLiteral("Detected game folders:"), true);
+    for (const std::string_view key : GAME_KEYS) {
+        const auto found = detected_folder(detected_paths, key);
+        log(QStringLiteral("  %1: %2").arg(to_qstring(key), found ? path_to_qstring(*found) : QStringLiteral("Not found")));
+        auto* value = game_path_vars.find(key);
+        if (value == nullptr) {
+            continue;
+        }
+        // A field naming an existing folder, as typed, wins over the scan.
+        const QString typed = (*value)->get().trimmed();
+        std::error_code error;
+        if (typed.isEmpty() || !std::filesystem::is_directory(to_path(typed), error)) {
+            (*value)->set(folder_text(found));
+        }
+    }
+    refresh_all_button_states();
+    set_status(QStringLiteral("Detection complete"));
+}
+
+}  // namespace morvane

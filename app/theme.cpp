@@ -1,0 +1,233 @@
+// The theme: Fusion as the base style, a palette in the site colours, one style sheet holding every
+// style role, the fonts, and the window icon.
+#include "app/theme.h"
+
+#include <array>
+#include <filesystem>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QStyle>
+#include <QWidget>
+
+#include "app/app.h"
+#include "app/text_conversion.h"
+#include "core/catalogue.h"
+
+// The images of a static library are registered by hand, outside any namespace.
+static void register_theme_images()
+{
+    Q_INIT_RESOURCE(theme_images);
+}
+
+namespace morvane {
+namespace {
+
+// The first family of the list that the machine has; the application's default otherwise.
+QString first_installed_family(std::initializer_list<const char*> families)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : families) {
+        if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive)) {
+            return QString::fromLatin1(family);
+        }
+    }
+    return QApplication::font().family();
+}
+
+QFont make_font(const QString& family, int point_size, bool bold)
+{
+    QFont font(family, point_size);
+    font.setBold(bold);
+    return font;
+}
+
+// The selector of a widget of the class that carries the style role.
+QString role(const char* widget_class, const char* role_name)
+{
+    return QStringLiteral("%1[%2=\"%3\"]").arg(QLatin1String(widget_class), QLatin1String(ROLE_PROPERTY),
+                                              QLatin1String(role_name));
+}
+
+QString hex(std::string_view key_or_hex)
+{
+    return theme_color(key_or_hex).name();
+}
+
+}  // namespace
+
+QColor theme_color(std::string_view key_or_hex)
+{
+    const std::string_view palette_hex = site_color(key_or_hex);
+    return QColor(to_qstring(palette_hex.empty() ? key_or_hex : palette_hex));
+}
+
+QString body_font_family()
+{
+    return first_installed_family({"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans"});
+}
+
+QString log_font_family()
+{
+    return first_installed_family({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono"});
+}
+
+QFont body_font()
+{
+    return make_font(body_font_family(), 11, false);
+}
+
+QFont heading_font()
+{
+    return make_font(body_font_family(), 11, true);
+}
+
+QFont tab_title_font()
+{
+    return make_font(body_font_family(), 16, true);
+}
+
+QFont header_title_font()
+{
+    return make_font(body_font_family(), 22, true);
+}
+
+QFont log_font()
+{
+    QFont font = make_font(log_font_family(), 10, false);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QPalette application_palette()
+{
+    QPalette palette;
+    const auto set_everywhere = [&palette](QPalette::ColorRole color_role, const QColor& color) {
+        palette.setColor(QPalette::All, color_role, color);
+    };
+    set_everywhere(QPalette::Window, theme_color("bg"));
+    set_everywhere(QPalette::WindowText, theme_color("text"));
+    set_everywhere(QPalette::Base, theme_color("panel2"));
+    set_everywhere(QPalette::AlternateBase, theme_color("panel"));
+    set_everywhere(QPalette::Text, theme_color("text"));
+    set_everywhere(QPalette::Button, theme_color("btn_dark"));
+    set_everywhere(QPalette::ButtonText, theme_color("text"));
+    set_everywhere(QPalette::Highlight, theme_color("accent"));
+    set_everywhere(QPalette::HighlightedText, theme_color("#ffffff"));
+    set_everywhere(QPalette::ToolTipBase, theme_color("panel2"));
+    set_everywhere(QPalette::ToolTipText, theme_color("text"));
+    set_everywhere(QPalette::PlaceholderText, theme_color("muted"));
+    set_everywhere(QPalette::Light, theme_color("line"));
+    set_everywhere(QPalette::Midlight, theme_color("line"));
+    set_everywhere(QPalette::Mid, theme_color("line"));
+    set_everywhere(QPalette::Dark, theme_color("line"));
+    set_everywhere(QPalette::Shadow, theme_color("line"));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme_color("#9b9b9b"));
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme_color("#9b9b9b"));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme_color("#9b9b9b"));
+    return palette;
+}
+
+QString application_style_sheet()
+{
+    const QString font = QStringLiteral("\"%1\"").arg(body_font_family());
+    QString sheet;
+    const auto rule = [&sheet](const QString& selector, const QString& body) {
+        sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+    };
+    const QString button_box = QStringLiteral("border: 1px solid %1; border-radius: 0px; padding: 8px 12px; "
+                                              "outline: none; font-family: %2; font-size: 11pt;")
+                                   .arg(hex("line"), font);
+
+    // Disabled comes last so it wins over hover, as a disabled button never counts as active.
+    rule(role("QPushButton", ACCENT_BUTTON),
+         QStringLiteral("background: %1; color: #ffffff; %2").arg(hex("btn"), button_box));
+    rule(role("QPushButton", ACCENT_BUTTON) + ":hover", QStringLiteral("background: %1;").arg(hex("btn_hover")));
+    rule(role("QPushButton", ACCENT_BUTTON) + ":disabled", QStringLiteral("background: #4c1518; color: #bdbdbd;"));
+
+    rule(role("QPushButton", ALT_BUTTON),
+         QStringLiteral("background: %1; color: %2; %3").arg(hex("btn_dark"), hex("text"), button_box));
+    rule(role("QPushButton", ALT_BUTTON) + ":hover", QStringLiteral("background: #232323;"));
+    rule(role("QPushButton", ALT_BUTTON) + ":disabled", QStringLiteral("background: #1d1d1d; color: #9b9b9b;"));
+
+    // The title sits on the frame's top edge, on the frame's own background.
+    rule(role("QGroupBox", RED_LABELFRAME),
+         QStringLiteral("background: %1; color: %2; border: 1px solid %3; margin-top: 10px; padding-top: 10px; "
+                        "font-family: %4; font-size: 11pt; font-weight: bold;")
+             .arg(hex("panel"), hex("text"), hex("line"), font));
+    rule(role("QGroupBox", RED_LABELFRAME) + "::title",
+         QStringLiteral("subcontrol-origin: margin; subcontrol-position: top left; left: 10px; padding: 0px 4px; "
+                        "background: %1; color: %2;")
+             .arg(hex("panel"), hex("text")));
+
+    rule(role("QLineEdit", DARK_ENTRY),
+         QStringLiteral("background: %1; color: %2; border: 1px solid %3; padding: 6px; font-family: %4; "
+                        "font-size: 11pt; selection-background-color: %5; selection-color: #ffffff;")
+             .arg(hex("panel2"), hex("text"), hex("line"), font, hex("accent")));
+
+    rule(role("QTabWidget", DARK_NOTEBOOK) + "::pane", QStringLiteral("background: %1; border: 0px;").arg(hex("bg")));
+    rule(role("QTabWidget", DARK_NOTEBOOK) + "::tab-bar", QStringLiteral("left: 0px;"));
+    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab",
+         QStringLiteral("background: %1; color: %2; padding: 10px 18px; margin: 0px; border: 0px; "
+                        "font-family: %3; font-size: 11pt; font-weight: bold;")
+             .arg(hex("panel2"), hex("muted"), font));
+    // Selected comes last so the selected tab keeps its colours under the pointer.
+    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:hover", QStringLiteral("background: #7d1518; color: #ffffff;"));
+    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:selected",
+         QStringLiteral("background: %1; color: #ffffff;").arg(hex("accent")));
+
+    rule(QStringLiteral("QScrollBar:vertical"),
+         QStringLiteral("background: %1; width: 16px; margin: 16px 0px 16px 0px; border: 1px solid %2;")
+             .arg(hex("panel"), hex("line")));
+    rule(QStringLiteral("QScrollBar::handle:vertical"),
+         QStringLiteral("background: %1; border: 1px solid %2; min-height: 28px;").arg(hex("panel2"), hex("line")));
+    rule(QStringLiteral("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"),
+         QStringLiteral("background: %1; border: 1px solid %2; height: 16px; subcontrol-origin: margin;")
+             .arg(hex("panel2"), hex("line")));
+    rule(QStringLiteral("QScrollBar::sub-line:vertical"), QStringLiteral("subcontrol-position: top;"));
+    rule(QStringLiteral("QScrollBar::add-line:vertical"), QStringLiteral("subcontrol-position: bottom;"));
+    // The arrows are images in the text colour, compiled into the program.
+    rule(QStringLiteral("QScrollBar::up-arrow:vertical"),
+         QStringLiteral("image: url(:/theme/scroll_up.png); width: 9px; height: 9px;"));
+    rule(QStringLiteral("QScrollBar::down-arrow:vertical"),
+         QStringLiteral("image: url(:/theme/scroll_down.png); width: 9px; height: 9px;"));
+    rule(QStringLiteral("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"),
+         QStringLiteral("background: none;"));
+    return sheet;
+}
+
+void App::configure_style()
+{
+    root->setAutoFillBackground(true);
+    QPalette root_palette = root->palette();
+    root_palette.setColor(QPalette::Window, theme_color("bg"));
+    root->setPalette(root_palette);
+
+    // Fusion honours the palette and the style sheet on every platform; without it Qt keeps its default.
+    if (QStyle* fusion = QApplication::setStyle(QStringLiteral("Fusion"))) {
+        style = fusion;
+    } else {
+        style = QApplication::style();
+    }
+    register_theme_images();
+    QApplication::setPalette(application_palette());
+    QApplication::setFont(body_font());
+    qApp->setStyleSheet(application_style_sheet());
+}
+
+void App::apply_icon()
+{
+    const auto icon_path = resource_path(std::string(APP_ICON));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(icon_path, error)) {
+        return;
+    }
+    // An unreadable icon file has no sizes; the window then keeps the platform's icon.
+    const QIcon icon(path_to_qstring(icon_path));
+    if (!icon.availableSizes().isEmpty()) {
+        root->setWindowIcon(icon);
+    }
+}
+
+}  // namespace morvane

@@ -1,0 +1,98 @@
+#include "app/widget_kit.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include "app/theme.h"
+
+namespace morvane {
+
+Card::Card(QWidget* parent, const QColor& background, const QColor& ring_color, bool solid_border)
+    : QFrame(parent), background_(background), ring_color_(ring_color), solid_border_(solid_border)
+{
+}
+
+void Card::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ring_color_);
+    if (solid_border_) {
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), QColor(Qt::black));
+    }
+    painter.fillRect(rect().adjusted(edge(), edge(), -edge(), -edge()), background_);
+}
+
+QVBoxLayout* make_card_layout(Card* card, int padding_x, int padding_y)
+{
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(card->edge() + padding_x, card->edge() + padding_y, card->edge() + padding_x,
+                               card->edge() + padding_y);
+    layout->setSpacing(0);
+    return layout;
+}
+
+void add_stacked(QWidget* parent, QWidget* child, int space_below, int stretch)
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(parent->layout());
+    layout->addWidget(child, stretch);
+    if (space_below > 0) {
+        layout->addSpacing(space_below);
+    }
+}
+
+WrappedLabel::WrappedLabel(const QString& text, int wrap_width, QWidget* parent)
+    : QLabel(text, parent), wrap_width_(wrap_width)
+{
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// QLabel's own hint for wrapped text is about 80 characters wide; the wrap width is the real limit.
+QSize WrappedLabel::sizeHint() const
+{
+    int widest_line = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        widest_line = std::max(widest_line, fontMetrics().horizontalAdvance(line));
+    }
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    const int width = std::min(wrap_width_, widest_line + margins + 1);
+    return {width, heightForWidth(width)};
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width)
+{
+    QLabel* label = wrap_width > 0 ? new WrappedLabel(text, wrap_width, parent) : new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* make_surface(QWidget* parent, const QColor& background)
+{
+    auto* surface = new QWidget(parent);
+    surface->setAutoFillBackground(true);
+    QPalette palette = surface->palette();
+    palette.setColor(QPalette::Window, background);
+    surface->setPalette(palette);
+    return surface;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, const char* style_role)
+{
+    auto* button = new QPushButton(text, parent);
+    set_style_role(button, style_role);
+    return button;
+}
+
+void set_style_role(QWidget* widget, const char* style_role)
+{
+    widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(style_role));
+}
+
+}  // namespace morvane

@@ -1,0 +1,64 @@
+// The plain building blocks of the page: cards and labels that carry the colours the layout gives
+// them, and buttons that carry a style role.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace morvane {
+
+// A frame on its own background with a 1-pixel ring in `ring_color` and, inside it, an optional
+// 1-pixel solid border. The layout it is given should keep edge() pixels clear on every side.
+class Card : public QFrame {
+public:
+    Card(QWidget* parent, const QColor& background, const QColor& ring_color, bool solid_border = true);
+
+    int edge() const { return solid_border_ ? 2 : 1; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor background_;
+    QColor ring_color_;
+    bool solid_border_;
+};
+
+// A vertical layout for the card's content, `padding_x` and `padding_y` pixels inside its edge.
+QVBoxLayout* make_card_layout(Card* card, int padding_x, int padding_y);
+
+// Adds `child` below what `parent`'s vertical layout already holds, spanning its width, followed by
+// `space_below` pixels; a non-zero `stretch` lets it take a share of spare height.
+void add_stacked(QWidget* parent, QWidget* child, int space_below, int stretch = 0);
+
+// A label whose text wraps at `wrap_width` pixels, or earlier when the label is given less room.
+class WrappedLabel : public QLabel {
+public:
+    WrappedLabel(const QString& text, int wrap_width, QWidget* parent);
+
+    QSize sizeHint() const override;
+
+private:
+    int wrap_width_;
+};
+
+// A label in the font and text colour given, on its parent's background; wraps when `wrap_width` > 0.
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width = 0);
+
+// A plain container painted in one colour.
+QWidget* make_surface(QWidget* parent, const QColor& background);
+
+// A button with a style role (ACCENT_BUTTON or ALT_BUTTON).
+QPushButton* make_button(QWidget* parent, const QString& text, const char* style_role);
+
+// Gives a widget its style role; the application style sheet does the rest.
+void set_style_role(QWidget* widget, const char* style_role);
+
+}  // namespace morvane

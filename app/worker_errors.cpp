@@ -1,0 +1,23 @@
+#include "app/worker_errors.h"
+
+#include "core/errors.h"
+
+namespace morvane {
+
+std::string describe_worker_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpStatusError& error) {
+        if (!prefixes.http.empty()) {
+            return prefixes.http + std::to_string(error.status());
+        }
+        return prefixes.general + error.what();
+    } catch (const std::exception& error) {
+        return prefixes.general + error.what();
+    } catch (...) {
+        return prefixes.general + "unknown failure";
+    }
+}
+
+}  // namespace morvane

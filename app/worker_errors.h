@@ -1,0 +1,20 @@
+// The text a command shows for a failure caught on its worker.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace morvane {
+
+// The prefixes a command puts in front of a failure. A command that makes no network request has
+// only the general one.
+struct ErrorPrefixes {
+    std::string general;  // e.g. "Install failed: "
+    std::string http;     // e.g. "HTTP error during install: "; empty for commands without requests
+};
+
+// An HTTP status failure gives the HTTP prefix and the numeric code; anything else gives the general
+// prefix and the failure's own message.
+std::string describe_worker_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
+
+}  // namespace morvane

@@ -1,0 +1,225 @@
+#include "install/nightly_install.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "install/asset_download.h"
+#include "install/backup_store.h"
+#include "install/install_plan.h"
+#include "install/install_transaction.h"
+#include "install/runtime_layout.h"
+#include "install/scratch_dir.h"
+#include "install/staging.h"
+#include "install/zip_extract.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view RUNTIME_NOT_APPLIED_NOTE =
+    "Runtime-aware handling was not applied because VR.zip did not contain the expected runtime DLL pair at "
+    "the root.";
+
+std::string join(const std::vector<std::string>& texts, std::string_view separator)
+{
+    std::string joined;
+    for (const auto& text : texts) {
+        if (!joined.empty()) {
+            joined += separator;
+        }
+        joined += text;
+    }
+    return joined;
+}
+
+void require_package_assets(const NightlyRelease& release_data)
+{
+    std::vector<std::string> missing;
+    for (auto name : NIGHTLY_PACKAGE_ASSETS) {
+        if (!release_data.assets.contains(std::string(name))) {
+            missing.emplace_back(name);
+        }
+    }
+    if (!missing.empty()) {
+        throw UserError("The latest release is missing required asset(s): " + join(missing, ", "));
+    }
+}
+
+// "extracted_Morvane_zip" for "Morvane.zip".
+fs::path extraction_folder_name(std::string asset_name)
+{
+    for (auto& c : asset_name) {
+        if (c == '.') {
+            c = '_';
+        }
+    }
+    return path_from_utf8("extracted_" + asset_name);
+}
+
+Json path_texts(const std::vector<fs::path>& paths)
+{
+    auto texts = Json::array();
+    for (const auto& path : paths) {
+        texts.push_back(path_to_utf8(path));
+    }
+    return texts;
+}
+
+struct DownloadedPackage {
+    std::vector<SourceEntry> source_entries;
+    Json installed_from_url = Json::object();
+};
+
+// Downloads, checks and unpacks both assets into the scratch folder, "Morvane.zip" first.
+DownloadedPackage download_package(const NightlyRelease& release_data, const fs::path& scratch,
+                                   const DownloadProgress& progress)
+{
+    DownloadedPackage package;
+    for (auto name : NIGHTLY_PACKAGE_ASSETS) {
+        const std::string asset_name(name);
+        const auto& asset = release_data.assets.at(asset_name);
+        const auto url = text_or_empty(asset.download_url);
+        if (url.empty()) {
+            throw UserError(asset_name + " does not have a valid download URL.");
+        }
+        package.installed_from_url[asset_name] = url;
+
+        const auto archive = scratch / path_from_utf8(asset_name);
+        download_verified_asset(asset, asset_name, url, archive, progress);
+        const auto extract_dir = scratch / extraction_folder_name(asset_name);
+        extract_zip(archive, extract_dir);
+        const auto source_root = resolve_effective_source_root(extract_dir);
+        const auto files = list_all_files(source_root);
+        if (files.empty()) {
+            throw UserError(asset_name + " did not contain any files to install.");
+        }
+        for (const auto& rel_path : files) {
+            package.source_entries.push_back({source_root, rel_path});
+        }
+    }
+    return package;
+}
+
+struct FileLists {
+    std::vector<fs::path> overwritten_files;
+    std::vector<fs::path> new_files;
+    std::vector<fs::path> removed_files;
+};
+
+// Backs up every planned target that exists, and the inactive runtime DLL the install will remove from
+// the game root, before any game file changes.
+FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_root, const InstallPlan& plan,
+                          const RuntimeLayout& layout)
+{
+    FileLists lists;
+    for (const auto& action : plan.actions) {
+        if (fs::exists(game_root / action.rel_path)) {
+            transaction.back_up(action.rel_path);
+            lists.overwritten_files.push_back(action.rel_path);
+        } else {
+            lists.new_files.push_back(action.rel_path);
+        }
+    }
+    const fs::path inactive_runtime(layout.inactive_runtime);
+    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / inactive_runtime)) {
+        transaction.back_up(inactive_runtime);
+        lists.removed_files.push_back(inactive_runtime);
+    }
+    return lists;
+}
+
+void copy_package(InstallTransaction& transaction, const fs::path& game_root, const InstallPlan& plan,
+                  const RuntimeLayout& layout)
+{
+    for (const auto& action : plan.actions) {
+        transaction.install_file(action.src_file, action.rel_path);
+    }
+    const fs::path inactive_runtime(layout.inactive_runtime);
+    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / inactive_runtime)) {
+        transaction.remove_file(inactive_runtime);
+    }
+}
+
+struct ManifestSources {
+    std::string_view game_key;
+    const NightlyRelease& release_data;
+    const Json& installed_from_url;
+    const fs::path& game_root;
+    const BackupStore& store;
+};
+
+Json build_manifest(const ManifestSources& sources, const RuntimeLayout& layout, bool runtime_applied,
+                    const FileLists& lists)
+{
+    auto asset_names = Json::array();
+    for (auto name : NIGHTLY_PACKAGE_ASSETS) {
+        asset_names.push_back(std::string(name));
+    }
+    auto runtime_backup_targets = Json::array();
+    if (runtime_applied) {
+        runtime_backup_targets.push_back(layout.active_runtime);
+        runtime_backup_targets.push_back(
+            path_to_utf8(path_from_utf8(GAME_BACKUP_FOLDER) / fs::path(layout.inactive_runtime)));
+    }
+
+    Json manifest = Json::object();
+    manifest["game"] = std::string(sources.game_key);
+    manifest["asset_name"] = std::string(NIGHTLY_PACKAGE_LABEL);
+    manifest["asset_names"] = std::move(asset_names);
+    manifest["release_name"] = sources.release_data.release_name;
+    manifest["release_tag"] = sources.release_data.tag_name;
+    manifest["published_at"] = sources.release_data.published_at;
+    manifest["installed_from_url"] = sources.installed_from_url;
+    manifest["game_root"] = path_to_utf8(sources.game_root);
+    manifest["backup_root"] = path_to_utf8(sources.store.latest_dir);
+    manifest["overwritten_files"] = path_texts(lists.overwritten_files);
+    manifest["new_files"] = path_texts(lists.new_files);
+    manifest["removed_files"] = path_texts(lists.removed_files);
+    manifest["runtime_active_dll"] = runtime_applied ? Json(layout.active_runtime) : Json(nullptr);
+    manifest["runtime_inactive_dll"] = runtime_applied ? Json(layout.inactive_runtime) : Json(nullptr);
+    manifest["runtime_note"] = runtime_applied ? layout.runtime_note : std::string(RUNTIME_NOT_APPLIED_NOTE);
+    manifest["runtime_backup_targets"] = std::move(runtime_backup_targets);
+    manifest["restore_available"] = true;
+    manifest["restored_at"] = nullptr;
+    return manifest;
+}
+
+} // namespace
+
+Json backup_and_install(std::string_view game_key, const NightlyRelease& release_data, const fs::path& game_root_path,
+                        const DownloadProgress& progress)
+{
+    require_package_assets(release_data);
+    const auto game_root = normalize_path(game_root_path);
+    std::error_code error;
+    if (!fs::is_directory(game_root, error)) {
+        throw UserError("The selected game folder does not exist.");
+    }
+    ensure_game_backup_dir(game_root);
+    const auto store = backup_store_paths(game_root, game_key);
+    safe_makedirs(store.key_dir);
+
+    const ScratchDir scratch;
+    const auto package = download_package(release_data, scratch.path(), progress);
+
+    InstallTransaction transaction(game_root, store);
+    try {
+        transaction.begin();
+        const auto layout = choose_runtime_layout(game_root);
+        const auto plan = plan_install_actions(package.source_entries, layout);
+        const auto file_lists = back_up_targets(transaction, game_root, plan, layout);
+        copy_package(transaction, game_root, plan, layout);
+        const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
+        auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, file_lists);
+        transaction.commit(manifest);
+        return manifest;
+    } catch (...) {
+        transaction.roll_back(std::current_exception());
+    }
+}
+
+} // namespace morvane

@@ -1,0 +1,21 @@
+// Installing the nightly package into a game folder, with a restore point for the files it replaces.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/json_file.h"
+#include "releases/http_client.h"
+#include "releases/nightly_release.h"
+
+namespace morvane {
+
+// Downloads and unpacks "Morvane.zip" and "VR.zip", places the VR runtime DLL pair, backs up every game
+// file it replaces or removes under Backup/Morvane-Updater/{game_key}, copies the package in and
+// returns the manifest it wrote beside "latest". `progress` receives the download progress.
+// Throws UserError with one of the install's sentences, HttpStatusError, or the archive and file-system
+// errors. A failure leaves the game folder and the previous restore point as they were.
+Json backup_and_install(std::string_view game_key, const NightlyRelease& release_data,
+                        const std::filesystem::path& game_root, const DownloadProgress& progress = {});
+
+} // namespace morvane

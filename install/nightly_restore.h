@@ -1,0 +1,23 @@
+// Undoing the most recent nightly install into a game folder from its restore point.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/json_file.h"
+
+namespace morvane {
+
+// Copies back every replaced and removed file, deletes the files the install added and the folders that
+// left empty, marks the manifest used and clears the restore point away. Returns the manifest as last
+// written. Throws UserError with one of the restore's sentences before any game file is touched, or the
+// file-system error of a failing copy.
+Json restore_previous_install(std::string_view game_key, const std::filesystem::path& game_root);
+
+// Removes every ancestor folder of the relative paths that is empty when visited, deepest first, never
+// the game folder itself. Never fails.
+void cleanup_empty_dirs_for_new_files(const std::filesystem::path& game_root,
+                                      const std::vector<std::filesystem::path>& rel_paths);
+
+} // namespace morvane

@@ -1,0 +1,146 @@
+#include "install/restore_point.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "install/staging.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view OUTSIDE_PATH_SENTENCE = "The restore manifest lists a path outside the game folder: ";
+
+// JSON's false-like values: false, null, zero, an empty text, an empty array or object.
+bool is_false_like(const Json& value)
+{
+    if (value.is_null()) {
+        return true;
+    }
+    if (value.is_boolean()) {
+        return !value.get<bool>();
+    }
+    if (value.is_number()) {
+        return value.get<double>() == 0.0;
+    }
+    if (value.is_string() || value.is_array() || value.is_object()) {
+        return value.empty();
+    }
+    return false;
+}
+
+// A component Windows would read as the parent folder: "..", and ".." with trailing dots or spaces.
+bool names_parent(std::string_view component)
+{
+    const auto last = component.find_last_not_of(". ");
+    const auto dots = component.find("..");
+    return last == std::string_view::npos && dots != std::string_view::npos;
+}
+
+// The file list of the manifest member, or none when it is present but not an array of texts.
+std::optional<std::vector<std::string>> file_list(const Json& manifest, const char* member)
+{
+    std::vector<std::string> texts;
+    const auto found = manifest.find(member);
+    if (found == manifest.end()) {
+        return texts;
+    }
+    if (!found->is_array()) {
+        return std::nullopt;
+    }
+    for (const auto& item : *found) {
+        if (!item.is_string()) {
+            return std::nullopt;
+        }
+        texts.push_back(item.get<std::string>());
+    }
+    return texts;
+}
+
+} // namespace
+
+bool is_inside_game_folder(std::string_view relative_path)
+{
+    if (relative_path.starts_with('/') || relative_path.starts_with('\\')) {
+        return false;
+    }
+    const bool has_drive =
+        relative_path.size() >= 2 && relative_path[1] == ':' &&
+        ((relative_path[0] >= 'A' && relative_path[0] <= 'Z') || (relative_path[0] >= 'a' && relative_path[0] <= 'z'));
+    if (has_drive) {
+        return false;
+    }
+    while (!relative_path.empty()) {
+        const auto end = relative_path.find_first_of("/\\");
+        if (names_parent(relative_path.substr(0, end))) {
+            return false;
+        }
+        relative_path = end == std::string_view::npos ? std::string_view{} : relative_path.substr(end + 1);
+    }
+    return true;
+}
+
+RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences)
+{
+    std::error_code error;
+    if (!fs::exists(store.manifest_path, error)) {
+        throw UserError(std::string(sentences.no_manifest));
+    }
+    auto manifest = load_json_file(store.manifest_path);
+    if (!manifest || !manifest->is_object() || manifest->empty()) {
+        throw UserError(std::string(sentences.unreadable_manifest));
+    }
+    const auto available = manifest->find("restore_available");
+    if (available != manifest->end() && is_false_like(*available)) {
+        throw UserError(std::string(sentences.no_active_restore_point));
+    }
+
+    const auto overwritten = file_list(*manifest, "overwritten_files");
+    const auto added = file_list(*manifest, "new_files");
+    const auto removed = file_list(*manifest, "removed_files");
+    if (!overwritten || !added || !removed) {
+        throw UserError(std::string(sentences.unreadable_manifest));
+    }
+    RestorePoint point{std::move(*manifest), {}, {}, {}};
+    const std::pair<const std::vector<std::string>*, std::vector<fs::path>*> lists[] = {
+        {&*overwritten, &point.overwritten_files}, {&*added, &point.new_files}, {&*removed, &point.removed_files}};
+    for (const auto& [texts, paths] : lists) {
+        for (const auto& text : *texts) {
+            if (!is_inside_game_folder(text)) {
+                throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + text);
+            }
+            paths->push_back(path_from_utf8(text));
+        }
+    }
+
+    if (!fs::is_directory(store.latest_dir, error)) {
+        throw UserError(std::string(sentences.no_backup_folder));
+    }
+    return point;
+}
+
+Json retire_restore_point(const BackupStore& store, Json manifest)
+{
+    manifest["restore_available"] = false;
+    manifest["restored_at"] = unix_time_now();
+    save_json_file(store.manifest_path, manifest);
+
+    std::error_code error;
+    if (fs::is_directory(store.latest_dir, error)) {
+        remove_tree_ignoring_errors(store.latest_dir);
+    }
+    if (fs::exists(store.manifest_path, error)) {
+        fs::remove(store.manifest_path, error);
+    }
+    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
+        fs::remove(store.key_dir, error);
+    }
+    return manifest;
+}
+
+} // namespace morvane

@@ -1,0 +1,43 @@
+// Opening a key's restore point for a restore, and retiring it afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/json_file.h"
+#include "install/backup_store.h"
+
+namespace morvane {
+
+// The sentences a restore fails with, in the order their conditions are tested.
+struct RestoreSentences {
+    std::string_view no_manifest;
+    std::string_view unreadable_manifest;
+    std::string_view no_active_restore_point;
+    std::string_view no_backup_folder;
+};
+
+struct RestorePoint {
+    Json manifest;
+    std::vector<std::filesystem::path> overwritten_files;
+    std::vector<std::filesystem::path> new_files;
+    std::vector<std::filesystem::path> removed_files;
+};
+
+// False for a path that is absolute or rooted, carries a drive or UNC prefix, or has a ".." component,
+// with "/" and "\" both taken as separators, on every platform.
+bool is_inside_game_folder(std::string_view relative_path);
+
+// Reads the key's manifest and checks, in this order: it exists; it is a non-empty JSON object whose
+// file lists are arrays of texts; it is active (a missing "restore_available" counts as active); every
+// listed path stays inside the game folder; "latest" is a folder. Throws UserError with the matching
+// sentence, or "The restore manifest lists a path outside the game folder: {path}". Touches nothing.
+RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences);
+
+// Marks the manifest used ("restore_available" false, "restored_at" now), writes it back, then removes
+// "latest", the manifest and the emptied key folder, ignoring every failure of that clean-up. Returns
+// the manifest as written; throws what writing it throws.
+Json retire_restore_point(const BackupStore& store, Json manifest);
+
+} // namespace morvane

@@ -1,0 +1,117 @@
+#include "install/staging.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "core/paths.h"
+#include "install/platform_files.h"
+
+namespace morvane {
+
+std::string lower_case_path(const fs::path& relative_path)
+{
+    auto text = path_to_utf8(relative_path);
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::vector<fs::path> list_all_files(const fs::path& root_dir)
+{
+    std::vector<std::pair<std::string, fs::path>> keyed_files;
+    std::error_code error;
+    fs::recursive_directory_iterator it(root_dir, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code type_error;
+        if (it->is_directory(type_error)) {
+            continue;
+        }
+        auto relative = it->path().lexically_relative(root_dir);
+        keyed_files.emplace_back(lower_case_path(relative), std::move(relative));
+    }
+    // std::string compares its bytes as unsigned values, which for UTF-8 is code point order.
+    std::stable_sort(keyed_files.begin(), keyed_files.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+
+    std::vector<fs::path> files;
+    files.reserve(keyed_files.size());
+    for (auto& keyed : keyed_files) {
+        files.push_back(std::move(keyed.second));
+    }
+    return files;
+}
+
+fs::path resolve_effective_source_root(const fs::path& extract_dir)
+{
+    bool has_top_level_file = false;
+    std::vector<fs::path> top_level_folders;
+    std::error_code error;
+    fs::directory_iterator it(extract_dir, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code type_error;
+        if (it->is_regular_file(type_error)) {
+            has_top_level_file = true;
+        } else if (it->is_directory(type_error)) {
+            top_level_folders.push_back(it->path());
+        }
+    }
+    if (error) {
+        return extract_dir;
+    }
+    if (!has_top_level_file && top_level_folders.size() == 1 && !list_all_files(top_level_folders.front()).empty()) {
+        return top_level_folders.front();
+    }
+    return extract_dir;
+}
+
+void remove_tree_ignoring_errors(const fs::path& path)
+{
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        std::vector<fs::path> children;
+        fs::directory_iterator it(path, error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+            children.push_back(it->path());
+        }
+        for (const auto& child : children) {
+            remove_tree_ignoring_errors(child);
+        }
+    }
+    remove_entry(path, error);
+}
+
+void ensure_clean_dir(const fs::path& path)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        remove_tree_ignoring_errors(path);
+    }
+    safe_makedirs(path);
+}
+
+void copy_file_with_dirs(const fs::path& src_file, const fs::path& dst_file)
+{
+    if (dst_file.has_parent_path()) {
+        safe_makedirs(dst_file.parent_path());
+    }
+    fs::copy_file(src_file, dst_file, fs::copy_options::overwrite_existing);
+    copy_file_metadata(src_file, dst_file);
+}
+
+fs::path get_game_backup_dir(const fs::path& game_root)
+{
+    return game_root / path_from_utf8(GAME_BACKUP_FOLDER);
+}
+
+fs::path ensure_game_backup_dir(const fs::path& game_root)
+{
+    auto backup_dir = get_game_backup_dir(game_root);
+    safe_makedirs(backup_dir);
+    return backup_dir;
+}
+
+} // namespace morvane

@@ -1,0 +1,79 @@
+// Dialogs and desktop shell for window tests: every call is recorded in order, and the answers the
+// user would give come from queues the test fills.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QString>
+
+#include "app/desktop_shell.h"
+#include "app/dialogs.h"
+#include "app/text_conversion.h"
+
+namespace morvane::testing {
+
+class ScriptedDialogs : public Dialogs, public DesktopShell {
+public:
+    struct Call {
+        QString kind;  // "info", "error", "yes_no", "choose_folder", "open_url" or "open_folder"
+        QString text;  // the message, title, address or folder
+        bool operator==(const Call&) const = default;
+    };
+
+    std::vector<Call> calls;
+    std::deque<bool> yes_no_answers;                                // empty: "No"
+    std::deque<std::optional<std::filesystem::path>> folder_answers;  // empty: cancelled
+    std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
+
+    void show_info(const QString& text) override { calls.push_back({"info", text}); }
+    void show_error(const QString& text) override { calls.push_back({"error", text}); }
+
+    bool ask_yes_no(const QString& text) override
+    {
+        calls.push_back({"yes_no", text});
+        return next(yes_no_answers, false);
+    }
+
+    std::optional<std::filesystem::path> choose_folder(const QString& title) override
+    {
+        calls.push_back({"choose_folder", title});
+        return next(folder_answers, std::optional<std::filesystem::path>());
+    }
+
+    void open_url(const std::string& url) override
+    {
+        calls.push_back({"open_url", to_qstring(url)});
+        fail_if_scripted();
+    }
+
+    void open_folder(const std::filesystem::path& folder) override
+    {
+        calls.push_back({"open_folder", path_to_qstring(folder)});
+        fail_if_scripted();
+    }
+
+private:
+    template <typename Answer>
+    static Answer next(std::deque<Answer>& answers, Answer fallback)
+    {
+        if (answers.empty()) {
+            return fallback;
+        }
+        Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    void fail_if_scripted() const
+    {
+        if (shell_failure) {
+            throw std::runtime_error(*shell_failure);
+        }
+    }
+};
+
+}  // namespace morvane::testing

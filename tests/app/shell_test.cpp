@@ -1,0 +1,333 @@
+// The window's shell: page scrolling, the activity log, the error path, task dispatch, the header
+// and what the window shows at start.
+#include <chrono>
+#include <thread>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "core/errors.h"
+#include "test_window.h"
+
+using namespace morvane;
+using namespace morvane::testing;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+
+// Blocks the UI thread, without running posted tasks, until every worker has ended.
+bool wait_for_workers(const App& app)
+{
+    for (int waited_ms = 0; waited_ms < 10000; waited_ms += 5) {
+        if (app.running_workers() == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QLabel* label_with_text(QWidget& root, const QString& text)
+{
+    for (auto* label : root.findChildren<QLabel*>()) {
+        if (label->text() == text) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wheel_steps_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("one notch away scrolls one unit up") << 120 << -1;
+        QTest::newRow("three notches toward scroll three down") << -360 << 3;
+        QTest::newRow("half a notch does nothing") << 60 << 0;
+        QTest::newRow("half a notch back does nothing") << -60 << 0;
+        QTest::newRow("just under a notch does nothing") << 119 << 0;
+        QTest::newRow("just under a notch back does nothing") << -119 << 0;
+        QTest::newRow("a notch and a half is one unit") << 180 << -1;
+        QTest::newRow("a notch and a half back is one unit") << -180 << 1;
+        QTest::newRow("no rotation") << 0 << 0;
+    }
+
+    void wheel_steps()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, steps);
+        QCOMPARE(wheel_scroll_steps(delta), steps);
+    }
+
+    void wheel_over_any_widget_scrolls_the_page()
+    {
+        TestWindow window;
+        window.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QScrollBar* page = window.app->main_scrollbar;
+        QVERIFY(page->maximum() > 2 * page->singleStep());
+
+        const QPointF at(5, 5);
+        QWheelEvent two_notches_down(at, window.app->detect_button->mapToGlobal(at), QPoint(), QPoint(0, -240),
+                                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.app->detect_button, &two_notches_down);
+        QCOMPARE(page->value(), 2 * page->singleStep());
+    }
+
+    void log_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("appends after what is there") << false << "earlier\nlatest\n";
+        QTest::newRow("clear leaves exactly the new line") << true << "latest\n";
+    }
+
+    void log()
+    {
+        QFETCH(bool, clear);
+        QFETCH(QString, expected);
+        TestWindow window;
+        window.app->log("earlier");
+        window.app->log("latest", clear);
+        QCOMPARE(window.app->output->toPlainText(), expected);
+    }
+
+    void log_scrolls_to_its_end()
+    {
+        TestWindow window;
+        window.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        for (int line = 0; line < 80; ++line) {
+            window.app->log(QStringLiteral("line %1").arg(line));
+        }
+        QScrollBar* scrollbar = window.app->output->verticalScrollBar();
+        QVERIFY(scrollbar->maximum() > 0);
+        QCOMPARE(scrollbar->value(), scrollbar->maximum());
+    }
+
+    void worker_failure_reaches_the_error_path_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("HTTP status") << std::make_exception_ptr(HttpStatusError(404))
+                                     << "HTTP error while testing: 404";
+        QTest::newRow("engine sentence") << std::make_exception_ptr(UserError("The selected game folder does not exist."))
+                                         << "Testing failed: The selected game folder does not exist.";
+        QTest::newRow("file-system error") << std::make_exception_ptr(std::runtime_error("disk full"))
+                                           << "Testing failed: disk full";
+    }
+
+    void worker_failure_reaches_the_error_path()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(QString, text);
+        TestWindow window;
+        App& app = *window.app;
+        app.log("earlier");
+
+        app.start_worker([&app, failure] {
+            app.post_failure(failure, {"Testing failed: ", "HTTP error while testing: "});
+        });
+
+        QTRY_COMPARE(app.status_var->get(), QStringLiteral("Status: Error"));
+        QCOMPARE(app.output->toPlainText(), "earlier\n" + text + "\n");
+        const std::vector<ScriptedDialogs::Call> expected_calls{{"error", text}};
+        QCOMPARE(window.dialogs->calls, expected_calls);
+    }
+
+    void progress_runs_before_completion_when_both_are_waiting()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        QStringList ran;
+        app.start_worker([&app, &ran] {
+            app.post_to_ui([&app, &ran] {
+                app.set_status("Working...");
+                ran << app.status_var->get();
+            });
+            app.post_to_ui([&app, &ran] {
+                app.log("Work complete");
+                ran << QStringLiteral("completion");
+            });
+        });
+        QVERIFY(wait_for_workers(app));
+        QVERIFY(ran.isEmpty());
+
+        QTRY_COMPARE(ran.size(), 2);
+        QCOMPARE(ran, QStringList({"Status: Working...", "completion"}));
+    }
+
+    void later_post_wins_the_status_line()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        QStringList ran;
+        for (const QString progress : {QStringLiteral("First..."), QStringLiteral("Second...")}) {
+            app.start_worker([&app, &ran, progress] {
+                app.post_to_ui([&app, &ran, progress] {
+                    app.set_status(progress);
+                    ran << progress;
+                });
+            });
+            QVERIFY(wait_for_workers(app));
+        }
+
+        QTRY_COMPARE(ran.size(), 2);
+        QCOMPARE(app.status_var->get(), QStringLiteral("Status: Second..."));
+    }
+
+    void a_failing_ui_step_leaves_the_window_usable()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        app.post_to_ui([] { throw std::runtime_error("broken step"); });
+        app.post_to_ui([&app] { app.set_status("Still running"); });
+        QTRY_COMPARE(app.status_var->get(), QStringLiteral("Status: Still running"));
+    }
+
+    void header_image_or_title_data()
+    {
+        QTest::addColumn<QByteArray>("header_file");  // "" for none, "valid" for a real PNG
+        QTest::addColumn<bool>("shows_image");
+        QTest::newRow("no header image") << QByteArray() << false;
+        QTest::newRow("header file that is not a PNG") << QByteArray("\x89PNG\r\n\x1a\nbroken") << false;
+        QTest::newRow("valid header image") << QByteArray("valid") << true;
+    }
+
+    void header_image_or_title()
+    {
+        QFETCH(QByteArray, header_file);
+        QFETCH(bool, shows_image);
+        QTemporaryDir resources;
+        const QString path = resources.filePath("header.png");
+        if (header_file == "valid") {
+            QImage image(40, 20, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(path, "PNG"));
+        } else if (!header_file.isEmpty()) {
+            QVERIFY(write_bytes(path, header_file));
+        }
+        TestWindow window({}, to_path(resources.path()));
+
+        auto* image = window.root.findChild<QLabel*>("header_image");
+        auto* title = window.root.findChild<QLabel*>("header_title");
+        QCOMPARE(image != nullptr, shows_image);
+        QCOMPARE(title != nullptr, !shows_image);
+        QCOMPARE(window.app->header_photo.has_value(), shows_image);
+        if (shows_image) {
+            QCOMPARE(image->pixmap().size(), QSize(40, 20));
+        } else {
+            QCOMPARE(title->text(), QStringLiteral("Morvane Nightly Updater"));
+            QCOMPARE(title->font().pointSize(), 22);
+            QVERIFY(title->font().bold());
+        }
+        QVERIFY(label_with_text(window.root, "What is Morvane Nightly Updater?") != nullptr);
+        QVERIFY(label_with_text(window.root, "Nightly Morvane updates for supported Resident Evil VR setups, plus "
+                                             "RE9 Fennick renderer management.") != nullptr);
+        QVERIFY(window.dialogs->calls.empty());
+    }
+
+    void window_icon_data()
+    {
+        QTest::addColumn<QByteArray>("icon_file");  // "" for none, "valid" for a real icon
+        QTest::addColumn<bool>("has_icon");
+        QTest::newRow("no icon file") << QByteArray() << false;
+        QTest::newRow("icon file that is not an icon") << QByteArray("not an icon") << false;
+        QTest::newRow("valid icon") << QByteArray("valid") << true;
+    }
+
+    void window_icon()
+    {
+        QFETCH(QByteArray, icon_file);
+        QFETCH(bool, has_icon);
+        QTemporaryDir resources;
+        const QString path = resources.filePath("morvane_updater.ico");
+        if (icon_file == "valid") {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(path, "ICO"));
+        } else if (!icon_file.isEmpty()) {
+            QVERIFY(write_bytes(path, icon_file));
+        }
+        TestWindow window({}, to_path(resources.path()));
+        QCOMPARE(!window.root.windowIcon().isNull(), has_icon);
+        QVERIFY(window.dialogs->calls.empty());
+    }
+
+    void opens_with_every_section_without_resources_or_steam()
+    {
+        TestWindow window;
+        App& app = *window.app;
+
+        QCOMPARE(window.root.windowTitle(), QStringLiteral("Morvane Nightly Updater"));
+        QCOMPARE(window.root.size(), QSize(1280, 920));
+        QVERIFY(window.root.findChild<QLabel*>("header_title") != nullptr);
+        for (const char* card_title : {"Nightly Status", "Fennick Status", "App Status"}) {
+            QVERIFY2(label_with_text(window.root, card_title) != nullptr, card_title);
+        }
+        for (const char* card_text : {"Nightly Release: Not checked yet", "Fennick Renderer: Not checked yet",
+                                      "Status: Ready"}) {
+            QVERIFY2(label_with_text(window.root, card_text) != nullptr, card_text);
+        }
+
+        const QList<QPushButton*> top_buttons{app.detect_button, app.check_release_button, app.release_page_button,
+                                              app.fn_upscaler_button};
+        const QStringList top_texts{"Detect Game Folders", "Check Nightly GitHub", "Open Nightly Release Page",
+                                    "Check FN-Upscaler GitHub"};
+        for (int index = 0; index < top_buttons.size(); ++index) {
+            QCOMPARE(top_buttons[index]->text(), top_texts[index]);
+            QVERIFY(top_buttons[index]->isEnabled());
+        }
+
+        QCOMPARE(app.notebook->count(), 2);
+        QCOMPARE(app.notebook->tabText(0), QStringLiteral("Nightly Updater"));
+        QCOMPARE(app.notebook->tabText(1), QStringLiteral("Fennick Renderer (RE9)"));
+        QCOMPARE(app.notebook->currentIndex(), 0);
+
+        QStringList frame_titles;
+        for (auto* frame : window.root.findChildren<QGroupBox*>()) {
+            frame_titles << frame->title();
+        }
+        QCOMPARE(frame_titles, QStringList({"Supported Games", "Activity Log"}));
+        QVERIFY(app.output->toPlainText().isEmpty());
+
+        QCOMPARE(app.game_path_vars.size(), std::size_t{6});
+        for (const auto& [key, folder] : app.game_path_vars) {
+            QVERIFY(folder->get().isEmpty());
+            QVERIFY(!(*app.open_buttons.find(key))->isEnabled());
+        }
+        QVERIFY(window.dialogs->calls.empty());
+    }
+
+    void window_cannot_shrink_below_its_minimum()
+    {
+        TestWindow window;
+        QCOMPARE(window.root.minimumSize(), QSize(1120, 780));
+        window.root.resize(600, 400);
+        QCOMPARE(window.root.size(), QSize(1120, 780));
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"

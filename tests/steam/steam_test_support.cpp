@@ -1,0 +1,35 @@
+#include "tests/steam/steam_test_support.h"
+
+namespace morvane::testing {
+
+std::string with_tmp(std::string_view text, const std::filesystem::path& tmp)
+{
+    const auto tmp_text = tmp.generic_u8string();
+    const std::string replacement(tmp_text.begin(), tmp_text.end());
+    std::string result(text);
+    for (auto pos = result.find("{tmp}"); pos != std::string::npos; pos = result.find("{tmp}", pos)) {
+        result.replace(pos, 5, replacement);
+        pos += replacement.size();
+    }
+    return result;
+}
+
+std::string library_file(const std::vector<std::string>& libraries)
+{
+    std::string text = "\"libraryfolders\"\n{\n";
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        text += "\t\"" + std::to_string(i) + "\"\n\t{\n";
+        text += "\t\t\"path\"\t\t\"" + libraries[i] + "\"\n";
+        text += "\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"4242\"\n";
+        text += "\t\t\"apps\"\n\t\t{\n\t\t\t\"883710\"\t\t\"1024\"\n\t\t}\n\t}\n";
+    }
+    return text + "}\n";
+}
+
+std::string app_manifest(std::string_view appid, std::string_view install_dir)
+{
+    return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + std::string(appid) +
+           "\"\n\t\"name\"\t\t\"A game\"\n\t\"installdir\"\t\t\"" + std::string(install_dir) + "\"\n}\n";
+}
+
+} // namespace morvane::testing

@@ -1,0 +1,20 @@
+// Small builders for Steam trees inside a temporary folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::testing {
+
+// `text` with every "{tmp}" replaced by the UTF-8 text of `tmp`.
+std::string with_tmp(std::string_view text, const std::filesystem::path& tmp);
+
+// A libraryfolders.vdf in the client's layout listing `libraries`, written as given.
+std::string library_file(const std::vector<std::string>& libraries);
+
+// An app manifest in the client's layout recording `install_dir`.
+std::string app_manifest(std::string_view appid, std::string_view install_dir);
+
+} // namespace morvane::testing
