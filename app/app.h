@@ -38,7 +38,7 @@ namespace morvane {
 // A step a worker hands to the UI thread; it runs once, there.
 using UiTask = std::function<void()>;
 
-// Pages scrolled by one wheel event of rotation `delta` (eighths of a degree, 120 per notch):
+// Units the page scrolls for one wheel event of rotation `delta` (eighths of a degree, 120 a notch):
 // -delta / 120 truncated toward zero, positive meaning down.
 int wheel_scroll_steps(int delta);
 

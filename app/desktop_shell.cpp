@@ -14,9 +14,8 @@ bool is_web_address(std::string_view url)
                    return expected == std::tolower(static_cast<unsigned char>(actual));
                });
     };
-    const bool has_control_character = std::any_of(url.begin(), url.end(), [](char c) {
-        return std::iscntrl(static_cast<unsigned char>(c)) != 0 || c == ' ';
-    });
+    const bool has_control_character = std::any_of(
+        url.begin(), url.end(), [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0 || c == ' '; });
     return !has_control_character && (starts_with_ignoring_case("https://") || starts_with_ignoring_case("http://"));
 }
 

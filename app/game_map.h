@@ -9,8 +9,7 @@
 
 namespace morvane {
 
-template <typename Value>
-class GameMap {
+template <typename Value> class GameMap {
 public:
     using Entry = std::pair<std::string, Value>;
 

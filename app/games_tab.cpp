@@ -21,8 +21,10 @@ struct TableColumn {
     int minimum_width;  // including the 6 pixels on each side of the cell's widget
 };
 constexpr TableColumn TABLE_COLUMNS[] = {
-    {"Game", 52},   {"Detected Folder / Manual Override", 470}, {"", 90}, {"Status", 180},
-    {"Install", 108}, {"Restore", 108},                          {"Folder", 90},
+    {"Game", 52},     {"Detected Folder / Manual Override", 470},
+    {"", 90},         {"Status", 180},
+    {"Install", 108}, {"Restore", 108},
+    {"Folder", 90},
 };
 constexpr int FOLDER_COLUMN = 1;
 constexpr int CELL_PADDING_X = 6;
@@ -60,9 +62,9 @@ void App::build_nightly_tab(QWidget* parent)
 
     auto* intro = new Card(parent, theme_color("panel"), theme_color("#5b1b1e"));
     auto* intro_layout = make_card_layout(intro, 14, 14);
-    intro_layout->addWidget(make_label(intro, QStringLiteral("Morvane Nightly Updater"), tab_title_font(),
-                                       theme_color("#ffffff")),
-                            0, Qt::AlignLeft);
+    intro_layout->addWidget(
+        make_label(intro, QStringLiteral("Morvane Nightly Updater"), tab_title_font(), theme_color("#ffffff")), 0,
+        Qt::AlignLeft);
     intro_layout->addSpacing(8);
     intro_layout->addWidget(
         make_label(intro,
@@ -178,7 +180,8 @@ void App::refresh_all_button_states()
 
 void App::on_browse_game_folder(const std::string& game_key)
 {
-    const auto chosen = dependencies.dialogs->choose_folder(QStringLiteral("Select %1 root folder").arg(to_qstring(game_key)));
+    const auto chosen =
+        dependencies.dialogs->choose_folder(QStringLiteral("Select %1 root folder").arg(to_qstring(game_key)));
     if (!chosen) {
         return;
     }
@@ -213,7 +216,8 @@ void App::apply_scan_result(const DetectedPaths& result)
     log(QStringLiteral("Detected game folders:"), true);
     for (const std::string_view key : GAME_KEYS) {
         const auto found = detected_folder(detected_paths, key);
-        log(QStringLiteral("  %1: %2").arg(to_qstring(key), found ? path_to_qstring(*found) : QStringLiteral("Not found")));
+        log(QStringLiteral("  %1: %2")
+                .arg(to_qstring(key), found ? path_to_qstring(*found) : QStringLiteral("Not found")));
         auto* value = game_path_vars.find(key);
         if (value == nullptr) {
             continue;

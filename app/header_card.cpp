@@ -60,4 +60,3 @@ void App::build_header_card(QWidget* parent)
 }
 
 }  // namespace morvane
-

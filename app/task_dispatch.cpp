@@ -40,7 +40,8 @@ void App::start_worker(std::function<void()> work)
 void App::post_to_ui(UiTask task)
 {
     // Queued calls to one object from one thread run in the order they were posted.
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { run_ui_step(task); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [task = std::move(task)] { run_ui_step(task); }, Qt::QueuedConnection);
 }
 
 void App::post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)

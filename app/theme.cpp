@@ -46,8 +46,8 @@ QFont make_font(const QString& family, int point_size, bool bold)
 // The selector of a widget of the class that carries the style role.
 QString role(const char* widget_class, const char* role_name)
 {
-    return QStringLiteral("%1[%2=\"%3\"]").arg(QLatin1String(widget_class), QLatin1String(ROLE_PROPERTY),
-                                              QLatin1String(role_name));
+    return QStringLiteral("%1[%2=\"%3\"]")
+        .arg(QLatin1String(widget_class), QLatin1String(ROLE_PROPERTY), QLatin1String(role_name));
 }
 
 QString hex(std::string_view key_or_hex)
@@ -173,7 +173,8 @@ QString application_style_sheet()
                         "font-family: %3; font-size: 11pt; font-weight: bold;")
              .arg(hex("panel2"), hex("muted"), font));
     // Selected comes last so the selected tab keeps its colours under the pointer.
-    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:hover", QStringLiteral("background: #7d1518; color: #ffffff;"));
+    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:hover",
+         QStringLiteral("background: #7d1518; color: #ffffff;"));
     rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:selected",
          QStringLiteral("background: %1; color: #ffffff;").arg(hex("accent")));
 

@@ -26,11 +26,11 @@ QString body_font_family();
 // "Consolas" where it is installed, otherwise the nearest monospaced family.
 QString log_font_family();
 
-QFont body_font();          // 11
-QFont heading_font();       // 11 bold: headings, table headers, tab labels, labelled-frame titles
-QFont tab_title_font();     // 16 bold: the title of each tab's intro card
+QFont body_font();         // 11
+QFont heading_font();      // 11 bold: headings, table headers, tab labels, labelled-frame titles
+QFont tab_title_font();    // 16 bold: the title of each tab's intro card
 QFont header_title_font();  // 22 bold: the header's title when there is no header image
-QFont log_font();           // monospaced 10: the activity log
+QFont log_font();          // monospaced 10: the activity log
 
 // The base colours of every widget that takes no role.
 QPalette application_palette();

@@ -10,7 +10,7 @@ namespace morvane {
 // only the general one.
 struct ErrorPrefixes {
     std::string general;  // e.g. "Install failed: "
-    std::string http;     // e.g. "HTTP error during install: "; empty for commands without requests
+    std::string http;    // e.g. "HTTP error during install: "; empty for commands without requests
 };
 
 // An HTTP status failure gives the HTTP prefix and the numeric code; anything else gives the general

@@ -11,4 +11,4 @@ namespace morvane {
 // raised as std::filesystem::filesystem_error.
 void replace_file_atomically(const std::filesystem::path& target, std::string_view content);
 
-}  // namespace morvane
+} // namespace morvane

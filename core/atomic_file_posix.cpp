@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -82,7 +82,7 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void replace_file_atomically(const fs::path& target, std::string_view content)
 {
@@ -91,4 +91,4 @@ void replace_file_atomically(const fs::path& target, std::string_view content)
     temporary.commit(target);
 }
 
-}  // namespace morvane
+} // namespace morvane

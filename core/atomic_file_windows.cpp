@@ -20,9 +20,11 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target)
     {
-        path_ = target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
-                                        L"-" + std::to_wstring(::GetCurrentThreadId()));
-        handle_ = ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        path_ =
+            target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(::GetCurrentThreadId()));
+        handle_ =
+            ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
             fail("cannot create a temporary file beside", target);
         }
@@ -70,7 +72,7 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void replace_file_atomically(const fs::path& target, std::string_view content)
 {
@@ -79,4 +81,4 @@ void replace_file_atomically(const fs::path& target, std::string_view content)
     temporary.commit(target);
 }
 
-}  // namespace morvane
+} // namespace morvane

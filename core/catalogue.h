@@ -15,7 +15,7 @@ inline constexpr std::string_view APP_ICON = "morvane_updater.ico";
 // Supported games in catalogue order: the order of every per-game loop, table row and scan.
 struct GameAppId {
     std::string_view key;
-    std::string_view appid;  // decimal text, spliced into "appmanifest_{appid}.acf"
+    std::string_view appid; // decimal text, spliced into "appmanifest_{appid}.acf"
 };
 inline constexpr std::array<GameAppId, 6> GAME_APPIDS = {{
     {"RE2", "883710"},
@@ -96,4 +96,4 @@ constexpr std::string_view site_color(std::string_view key)
     return {};
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -1,8 +1,8 @@
 #include "core/check_limiter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "core/catalogue.h"
@@ -40,7 +40,7 @@ std::optional<double> as_number(const Json& value)
     return number;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<double> get_check_history(const Json& state, std::string_view key, double now)
 {
@@ -108,4 +108,4 @@ std::string format_remaining_time(long seconds)
     return unit(minutes, "minute") + " " + unit(rest, "second");
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -33,4 +33,4 @@ long get_release_check_remaining_seconds(Json& state, std::string_view key = REL
 // "1 second", "2 minutes 5 seconds", "60 minutes"...
 std::string format_remaining_time(long seconds);
 
-}  // namespace morvane
+} // namespace morvane

@@ -10,4 +10,4 @@ double unix_time_now()
     return std::chrono::duration<double>(since_epoch).count();
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -5,4 +5,4 @@ namespace morvane {
 
 double unix_time_now();
 
-}  // namespace morvane
+} // namespace morvane

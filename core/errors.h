@@ -15,8 +15,7 @@ public:
 // A response whose final status lies outside 200-299; the commands show the numeric code.
 class HttpStatusError : public std::runtime_error {
 public:
-    explicit HttpStatusError(int status)
-        : std::runtime_error("HTTP status " + std::to_string(status)), status_(status)
+    explicit HttpStatusError(int status) : std::runtime_error("HTTP status " + std::to_string(status)), status_(status)
     {
     }
     int status() const noexcept { return status_; }
@@ -25,4 +24,4 @@ private:
     int status_;
 };
 
-}  // namespace morvane
+} // namespace morvane

@@ -25,7 +25,7 @@ bool is_empty_detail(const Json& value)
     return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
 }
 
-}  // namespace
+} // namespace
 
 std::string format_event_timestamp(double ts)
 {
@@ -78,8 +78,8 @@ std::string build_event_line(std::string_view action, std::string_view game_key,
     return line;
 }
 
-void append_event_log(std::string_view action, std::string_view game_key, const Json& details,
-                      std::optional<double> ts, const std::filesystem::path& file)
+void append_event_log(std::string_view action, std::string_view game_key, const Json& details, std::optional<double> ts,
+                      const std::filesystem::path& file)
 {
     // Text mode, so the line ends in CR LF on Windows; the whole line goes out in one write.
     const auto line = build_event_line(action, game_key, details, ts.value_or(unix_time_now())) + "\n";
@@ -96,4 +96,4 @@ void append_event_log(std::string_view action, std::string_view game_key, const 
     }
 }
 
-}  // namespace morvane
+} // namespace morvane

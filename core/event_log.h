@@ -20,7 +20,6 @@ std::string build_event_line(std::string_view action, std::string_view game_key,
 
 // Appends the event's line to the log file in one write; throws when the file cannot be written.
 void append_event_log(std::string_view action, std::string_view game_key = {}, const Json& details = nullptr,
-                      std::optional<double> ts = std::nullopt,
-                      const std::filesystem::path& file = EVENT_LOG_FILE);
+                      std::optional<double> ts = std::nullopt, const std::filesystem::path& file = EVENT_LOG_FILE);
 
-}  // namespace morvane
+} // namespace morvane

@@ -26,4 +26,4 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path)
     return bytes;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -11,4 +11,4 @@ namespace morvane {
 // or a pipe that must not block the caller) or cannot be read. Never throws.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path);
 
-}  // namespace morvane
+} // namespace morvane

@@ -47,13 +47,27 @@ void append_quoted(std::string& out, std::string_view text)
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = next_code_point(text, pos);
         switch (c) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\b': out += "\\b"; break;
-        case U'\f': out += "\\f"; break;
+        case U'"':
+            out += "\\\"";
+            break;
+        case U'\\':
+            out += "\\\\";
+            break;
+        case U'\n':
+            out += "\\n";
+            break;
+        case U'\r':
+            out += "\\r";
+            break;
+        case U'\t':
+            out += "\\t";
+            break;
+        case U'\b':
+            out += "\\b";
+            break;
+        case U'\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20 || (c >= 0x7F && c <= 0xFFFF)) {
                 append_unicode_escape(out, c);
@@ -73,7 +87,7 @@ void append_quoted(std::string& out, std::string_view text)
 void append_double(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
-        out += "null";  // JSON has no spelling for these
+        out += "null"; // JSON has no spelling for these
         return;
     }
     char buffer[512];
@@ -154,7 +168,7 @@ void append_value(std::string& out, const Json& value, int depth, std::string_vi
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Json> load_json_file(const fs::path& path)
 {
@@ -196,4 +210,4 @@ void save_json_file(const fs::path& path, const Json& data)
     replace_file_atomically(path, format_json_document(data, native_newline()));
 }
 
-}  // namespace morvane
+} // namespace morvane

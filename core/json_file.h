@@ -31,4 +31,4 @@ std::string_view native_newline();
 // the target, so the target holds either its old or its new content. Throws on failure.
 void save_json_file(const std::filesystem::path& path, const Json& data);
 
-}  // namespace morvane
+} // namespace morvane

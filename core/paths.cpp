@@ -75,7 +75,7 @@ std::pair<std::string, std::string_view> split_windows_root(std::string_view pat
     return {"", path};
 }
 
-}  // namespace
+} // namespace
 
 std::string normalize_windows_path(std::string_view path, std::string_view cwd)
 {
@@ -96,7 +96,8 @@ std::string normalize_windows_path(std::string_view path, std::string_view cwd)
     if (has_drive(slashed) && (slashed.size() == 2 || slashed[2] != '\\')) {
         // "C:relative" is relative to the working directory when it lies on that drive.
         const bool same_drive = has_drive(cwd_slashed) && std::toupper(cwd_slashed[0]) == std::toupper(slashed[0]);
-        absolute = same_drive ? cwd_slashed + "\\" + slashed.substr(2) : slashed.substr(0, 2) + "\\" + slashed.substr(2);
+        absolute =
+            same_drive ? cwd_slashed + "\\" + slashed.substr(2) : slashed.substr(0, 2) + "\\" + slashed.substr(2);
     } else if (!split_windows_root(slashed).first.empty()) {
         absolute = slashed;
     } else if (!slashed.empty() && slashed[0] == '\\') {
@@ -112,7 +113,8 @@ std::string normalize_windows_path(std::string_view path, std::string_view cwd)
 
 std::string normalize_posix_path(std::string_view path, std::string_view cwd)
 {
-    std::string absolute = !path.empty() && path[0] == '/' ? std::string(path) : std::string(cwd) + "/" + std::string(path);
+    std::string absolute =
+        !path.empty() && path[0] == '/' ? std::string(path) : std::string(cwd) + "/" + std::string(path);
     return "/" + join_normalized_segments(absolute, '/');
 }
 
@@ -134,8 +136,7 @@ void safe_makedirs(const fs::path& path)
         return;
     }
     if (fs::exists(path, error)) {
-        throw fs::filesystem_error("cannot create directory", path,
-                                   std::make_error_code(std::errc::not_a_directory));
+        throw fs::filesystem_error("cannot create directory", path, std::make_error_code(std::errc::not_a_directory));
     }
     fs::create_directories(path);
 }
@@ -159,7 +160,7 @@ bool is_within(const fs::path& root, const fs::path& path)
     auto path_it = normal_path.begin();
     for (; root_it != normal_root.end(); ++root_it, ++path_it) {
         if (root_it->empty() && std::next(root_it) == normal_root.end()) {
-            break;  // the empty last element of a root written with a trailing separator
+            break; // the empty last element of a root written with a trailing separator
         }
         if (path_it == normal_path.end() || *root_it != *path_it) {
             return false;
@@ -168,4 +169,4 @@ bool is_within(const fs::path& root, const fs::path& path)
     return true;
 }
 
-}  // namespace morvane
+} // namespace morvane

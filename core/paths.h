@@ -31,4 +31,4 @@ fs::path path_from_utf8(std::string_view text);
 // True when `path` equals `root` or lies below it, compared lexically on normalised paths.
 bool is_within(const fs::path& root, const fs::path& path);
 
-}  // namespace morvane
+} // namespace morvane

@@ -27,4 +27,4 @@ void save_state(Json& state, const std::filesystem::path& file)
     save_json_file(file, normalize_state(state));
 }
 
-}  // namespace morvane
+} // namespace morvane

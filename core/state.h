@@ -18,4 +18,4 @@ Json load_state(const std::filesystem::path& file = STATE_FILE);
 // Normalises the record and writes it to the state file; throws what writing throws.
 void save_state(Json& state, const std::filesystem::path& file = STATE_FILE);
 
-}  // namespace morvane
+} // namespace morvane

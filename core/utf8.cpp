@@ -22,16 +22,16 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos)
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) {
-            low = 0xA0;  // no overlong forms
+            low = 0xA0; // no overlong forms
         } else if (lead == 0xED) {
-            high = 0x9F;  // no surrogates
+            high = 0x9F; // no surrogates
         }
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         if (lead == 0xF0) {
             low = 0x90;
         } else if (lead == 0xF4) {
-            high = 0x8F;  // nothing above U+10FFFF
+            high = 0x8F; // nothing above U+10FFFF
         }
     } else {
         return 0;
@@ -50,7 +50,7 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos)
     return length;
 }
 
-}  // namespace
+} // namespace
 
 bool is_valid_utf8(std::string_view bytes)
 {
@@ -80,4 +80,4 @@ std::string drop_invalid_utf8(std::string_view bytes)
     return kept;
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -12,4 +12,4 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes with every ill-formed sequence left out.
 std::string drop_invalid_utf8(std::string_view bytes);
 
-}  // namespace morvane
+} // namespace morvane

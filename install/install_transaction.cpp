@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/errors.h"
 #include "core/paths.h"
 #include "install/staging.h"
 
@@ -56,6 +57,17 @@ InstallTransaction::InstallTransaction(fs::path game_root, BackupStore store)
 
 void InstallTransaction::begin()
 {
+    std::error_code error;
+    if (!fs::is_empty(store_.staging_dir, error) && !error) {
+        // Backups that an install could not put back, or that an interrupted one left: never overwritten.
+        throw UserError("An earlier install could not be undone completely and its backups are still in " +
+                        path_to_utf8(store_.staging_dir) +
+                        ". Put those files back into the game folder, then delete that folder.");
+    }
+    // A commit cut short between its two renames left the restore point under the retired name.
+    if (!fs::exists(store_.latest_dir, error) && fs::is_directory(store_.retired_dir, error)) {
+        fs::rename(store_.retired_dir, store_.latest_dir);
+    }
     remove_tree_ignoring_errors(store_.retired_dir);
     ensure_clean_dir(store_.staging_dir);
 }
@@ -129,13 +141,13 @@ void InstallTransaction::roll_back(std::exception_ptr failure)
     const auto put_back = [&](const fs::path& rel_path) {
         const auto backup = backups_dir_ / rel_path;
         const auto target = game_root_ / rel_path;
-        if (same_content(backup, target)) {
-            return; // never changed, e.g. the locked file that stopped the install
-        }
         try {
             copy_file_with_dirs(backup, target);
         } catch (const std::exception&) {
-            not_put_back.push_back(rel_path);
+            // A file that never changed, such as the locked one that stopped the install, needs nothing.
+            if (!same_content(backup, target)) {
+                not_put_back.push_back(rel_path);
+            }
         }
     };
     for (const auto& rel_path : touched_) {

@@ -17,7 +17,9 @@ class InstallTransaction {
 public:
     InstallTransaction(std::filesystem::path game_root, BackupStore store);
 
-    // Empties the staging folder; "latest" and "manifest.json" stay as they are.
+    // Prepares an empty staging folder; "latest" and "manifest.json" stay as they are. Refuses with
+    // UserError while the staging folder still holds backups of an install that could not be undone.
+    // Call it before anything that roll_back() may have to undo.
     void begin();
     // Copies the game file at `rel_path` to the same path below the staged backups.
     void back_up(const std::filesystem::path& rel_path);

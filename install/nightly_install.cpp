@@ -207,8 +207,8 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     const auto package = download_package(release_data, scratch.path(), progress);
 
     InstallTransaction transaction(game_root, store);
+    transaction.begin();
     try {
-        transaction.begin();
         const auto layout = choose_runtime_layout(game_root);
         const auto plan = plan_install_actions(package.source_entries, layout);
         const auto file_lists = back_up_targets(transaction, game_root, plan, layout);

@@ -119,8 +119,8 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
 
     InstallTransaction transaction(game_root, store);
+    transaction.begin();
     try {
-        transaction.begin();
         auto overwritten_files = Json::array();
         auto new_files = Json::array();
         transaction.back_up(PROXY_DLL);

@@ -10,10 +10,10 @@
 namespace morvane {
 
 struct FennickRelease {
-    Json release_name;  // from "name"
+    Json release_name; // from "name"
     Json tag_name;
     Json published_at;
-    std::string html_url;  // FENNICK_RELEASE_PAGE_FALLBACK when the release names none
+    std::string html_url; // FENNICK_RELEASE_PAGE_FALLBACK when the release names none
     bool is_prerelease = false;
     AssetInfo asset;
 };
@@ -28,4 +28,4 @@ bool is_probable_fennick_asset(std::string_view asset_name, std::string_view tag
 // release matches, and what github_request throws.
 FennickRelease fetch_latest_fennick_release(const std::string& url = std::string(FENNICK_RELEASES_API_URL));
 
-}  // namespace morvane
+} // namespace morvane

@@ -33,4 +33,4 @@ Json github_request(const std::string& url, const HttpTimeouts& timeouts = GITHU
 void download_file(const std::string& url, const std::filesystem::path& dest_path,
                    const DownloadProgress& progress = {}, const HttpTimeouts& timeouts = DOWNLOAD_TIMEOUTS);
 
-}  // namespace morvane
+} // namespace morvane

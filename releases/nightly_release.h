@@ -15,16 +15,16 @@ struct AssetInfo {
     Json size;
     Json updated_at;
     Json digest;
-    Json download_url;  // from "browser_download_url"
+    Json download_url; // from "browser_download_url"
 };
 
 // The parts of the nightly repository's latest release that the updater uses.
 struct NightlyRelease {
-    Json release_name;  // from "name"
+    Json release_name; // from "name"
     Json tag_name;
     Json published_at;
     Json html_url;
-    std::map<std::string, AssetInfo> assets;  // only the assets of NIGHTLY_PACKAGE_ASSETS
+    std::map<std::string, AssetInfo> assets; // only the assets of NIGHTLY_PACKAGE_ASSETS
 };
 
 AssetInfo asset_info_from_json(const Json& asset);
@@ -32,4 +32,4 @@ AssetInfo asset_info_from_json(const Json& asset);
 // Fetches and reads the latest nightly release. `url` exists so tests can point at a local server.
 NightlyRelease fetch_latest_release(const std::string& url = std::string(API_URL));
 
-}  // namespace morvane
+} // namespace morvane

@@ -9,4 +9,4 @@ namespace morvane {
 // Lower-case hexadecimal digest; throws when the file cannot be read.
 std::string sha256_file_hex(const std::filesystem::path& path);
 
-}  // namespace morvane
+} // namespace morvane

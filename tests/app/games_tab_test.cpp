@@ -79,14 +79,16 @@ private slots:
         QTest::addColumn<bool>("steam_finds_it");
         QTest::addColumn<QString>("field_after");
         QTest::addColumn<QString>("log_line");
-        QTest::newRow("existing typed folder stays") << "{typed}" << true << "{typed}" << "  RE3: {steam}";
-        QTest::newRow("existing typed folder with blanks stays")
-            << "  {typed}  " << true << "  {typed}  " << "  RE3: {steam}";
+        QTest::newRow("existing typed folder stays") << "{typed}" << true << "{typed}"
+                                                     << "  RE3: {steam}";
+        QTest::newRow("existing typed folder with blanks stays") << "  {typed}  " << true << "  {typed}  "
+                                                                 << "  RE3: {steam}";
         QTest::newRow("missing typed folder gets Steam's") << "{typed}/missing" << true << "{steam}"
                                                            << "  RE3: {steam}";
         QTest::newRow("missing typed folder empties without Steam") << "{typed}/missing" << false << ""
                                                                     << "  RE3: Not found";
-        QTest::newRow("empty field gets Steam's") << "" << true << "{steam}" << "  RE3: {steam}";
+        QTest::newRow("empty field gets Steam's") << "" << true << "{steam}"
+                                                  << "  RE3: {steam}";
     }
 
     void detect_replaces_only_fields_without_an_existing_folder()
@@ -99,7 +101,8 @@ private slots:
         const auto typed_folder = window.make_folder("typed");
         const auto steam_folder = window.make_folder("steam/RE3");
         const auto fill = [&](QString text) {
-            return text.replace("{typed}", path_to_qstring(typed_folder)).replace("{steam}", path_to_qstring(steam_folder));
+            return text.replace("{typed}", path_to_qstring(typed_folder))
+                .replace("{steam}", path_to_qstring(steam_folder));
         };
         retype(folder_entry(window, "RE3"), fill(typed));
         window.scan = [steam_finds_it, steam_folder] {
@@ -112,10 +115,10 @@ private slots:
         QTRY_COMPARE(window.app->status_var->get(), QStringLiteral("Status: Detection complete"));
         QCOMPARE(folder_text(window, "RE3"), fill(field_after));
         QCOMPARE(open_enabled(window, "RE3"), !field_after.isEmpty());
-        const QString expected_log = QStringList({"Detected game folders:", "  RE2: Not found", fill(log_line),
-                                                  "  RE4: Not found", "  RE7: Not found", "  RE8: Not found",
-                                                  "  RE9: Not found", ""})
-                                         .join('\n');
+        const QString expected_log =
+            QStringList({"Detected game folders:", "  RE2: Not found", fill(log_line), "  RE4: Not found",
+                         "  RE7: Not found", "  RE8: Not found", "  RE9: Not found", ""})
+                .join('\n');
         QCOMPARE(window.app->output->toPlainText(), expected_log);
         QVERIFY(window.dialogs->calls.empty());
     }

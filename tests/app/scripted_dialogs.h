@@ -25,7 +25,7 @@ public:
     };
 
     std::vector<Call> calls;
-    std::deque<bool> yes_no_answers;                                // empty: "No"
+    std::deque<bool> yes_no_answers;                                 // empty: "No"
     std::deque<std::optional<std::filesystem::path>> folder_answers;  // empty: cancelled
     std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
 
@@ -57,8 +57,7 @@ public:
     }
 
 private:
-    template <typename Answer>
-    static Answer next(std::deque<Answer>& answers, Answer fallback)
+    template <typename Answer> static Answer next(std::deque<Answer>& answers, Answer fallback)
     {
         if (answers.empty()) {
             return fallback;

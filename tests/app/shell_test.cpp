@@ -132,10 +132,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("HTTP status") << std::make_exception_ptr(HttpStatusError(404))
                                      << "HTTP error while testing: 404";
-        QTest::newRow("engine sentence") << std::make_exception_ptr(UserError("The selected game folder does not exist."))
+        QTest::newRow("engine sentence") << std::make_exception_ptr(
+                                                UserError("The selected game folder does not exist."))
                                          << "Testing failed: The selected game folder does not exist.";
-        QTest::newRow("file-system error") << std::make_exception_ptr(std::runtime_error("disk full"))
-                                           << "Testing failed: disk full";
+        QTest::newRow("file-system error")
+            << std::make_exception_ptr(std::runtime_error("disk full")) << "Testing failed: disk full";
     }
 
     void worker_failure_reaches_the_error_path()
@@ -183,7 +184,7 @@ private slots:
         TestWindow window;
         App& app = *window.app;
         QStringList ran;
-        for (const QString progress : {QStringLiteral("First..."), QStringLiteral("Second...")}) {
+        for (const QString& progress : {QStringLiteral("First..."), QStringLiteral("Second...")}) {
             app.start_worker([&app, &ran, progress] {
                 app.post_to_ui([&app, &ran, progress] {
                     app.set_status(progress);
@@ -286,8 +287,8 @@ private slots:
         for (const char* card_title : {"Nightly Status", "Fennick Status", "App Status"}) {
             QVERIFY2(label_with_text(window.root, card_title) != nullptr, card_title);
         }
-        for (const char* card_text : {"Nightly Release: Not checked yet", "Fennick Renderer: Not checked yet",
-                                      "Status: Ready"}) {
+        for (const char* card_text :
+             {"Nightly Release: Not checked yet", "Fennick Renderer: Not checked yet", "Status: Ready"}) {
             QVERIFY2(label_with_text(window.root, card_text) != nullptr, card_text);
         }
 

@@ -91,5 +91,5 @@ TEST(CheckHistory, RecordingKeepsOrderAndFeedsApart)
     EXPECT_EQ(state[std::string(FENNICK_RELEASE_CHECK_HISTORY)], Json::array({T + 300}));
 }
 
-}  // namespace
-}  // namespace morvane
+} // namespace
+} // namespace morvane

@@ -49,8 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "result=success"},
         LineCase{"NullAndEmptySkippedZeroKept", "RE2", Json{{"b", nullptr}, {"c", ""}, {"a", 0}},
                  "[1970-01-02 00:00:00] | install | RE2 | a=0"},
-        LineCase{"NonAsciiUnescaped", "RE9", Json{{"release", "Gr\xC3\xBC\xC3\x9F" "e"}},
-                 "[1970-01-02 00:00:00] | install | RE9 | release=Gr\xC3\xBC\xC3\x9F" "e"},
+        LineCase{"NonAsciiUnescaped", "RE9",
+                 Json{{"release", "Gr\xC3\xBC\xC3\x9F"
+                                  "e"}},
+                 "[1970-01-02 00:00:00] | install | RE9 | release=Gr\xC3\xBC\xC3\x9F"
+                 "e"},
         LineCase{"TextDetails", "RE7", Json("plain words"), "[1970-01-02 00:00:00] | install | RE7 | plain words"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -84,5 +87,5 @@ TEST_F(EventLog, RaisesWhenTheFileCannotBeWritten)
                  std::filesystem::filesystem_error);
 }
 
-}  // namespace
-}  // namespace morvane
+} // namespace
+} // namespace morvane

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"FractionalTime", Json(1765782000.25), "1765782000.25"},
         FormatCase{"ShortestRoundTrip", Json(0.1), "0.1"},
         FormatCase{"LargeTimeStaysFixed", Json(1e21), "1000000000000000000000.0"},
-        FormatCase{"Integer", Json(1048576), "1048576"},
-        FormatCase{"NegativeInteger", Json(-3), "-3"},
+        FormatCase{"Integer", Json(1048576), "1048576"}, FormatCase{"NegativeInteger", Json(-3), "-3"},
         FormatCase{"Literals", Json::array({true, false, nullptr}), "[\n  true,\n  false,\n  null\n]"},
         FormatCase{"NestedContainers", Json{{"b", Json::array({1, Json::array()})}, {"a", Json{{"x", "y"}}}},
                    "{\n  \"b\": [\n    1,\n    []\n  ],\n  \"a\": {\n    \"x\": \"y\"\n  }\n}"}),
@@ -51,7 +50,9 @@ TEST(JsonFormat, UsesTheGivenLineBreak)
 
 TEST(JsonFormat, OutputIsAsciiAndReadsBack)
 {
-    const Json document{{"folder", "D:\\Spiele\\Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xAE"}, {"t", 1765782000.125}};
+    const Json document{{"folder", "D:\\Spiele\\Gr\xC3\xBC\xC3\x9F"
+                                   "e \xF0\x9F\x8E\xAE"},
+                        {"t", 1765782000.125}};
     const auto text = format_json_document(document, "\n");
     for (unsigned char c : text) {
         EXPECT_LT(c, 0x80);
@@ -127,8 +128,12 @@ TEST(Utf8, TellsWellFormedTextAndDropsTheRest)
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"}) {
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
     }
-    EXPECT_EQ(drop_invalid_utf8("a\xFF" "b\xC3\xA9\xE2\x82" "c"), "ab\xC3\xA9" "c");
+    EXPECT_EQ(drop_invalid_utf8("a\xFF"
+                                "b\xC3\xA9\xE2\x82"
+                                "c"),
+              "ab\xC3\xA9"
+              "c");
 }
 
-}  // namespace
-}  // namespace morvane
+} // namespace
+} // namespace morvane

@@ -21,20 +21,19 @@ TEST_P(WindowsNormalize, AppliesTheWindowsRules)
     EXPECT_EQ(normalize_windows_path(c.path, c.cwd), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowsNormalize,
-    ::testing::Values(NormalizeCase{"C:/Games/RE4/", "C:\\Work", "C:\\Games\\RE4"},
-                      NormalizeCase{"C:\\Games\\Old\\..\\RE4", "C:\\Work", "C:\\Games\\RE4"},
-                      NormalizeCase{"Games\\RE4", "C:\\Work", "C:\\Work\\Games\\RE4"},
-                      NormalizeCase{"..\\RE4", "C:\\Work\\Sub", "C:\\Work\\RE4"},
-                      NormalizeCase{"C:\\", "C:\\Work", "C:\\"},
-                      NormalizeCase{"C:/", "C:\\Work", "C:\\"},
-                      NormalizeCase{"C:\\..\\..", "C:\\Work", "C:\\"},
-                      NormalizeCase{"C:\\a\\\\b\\.\\c\\\\", "C:\\Work", "C:\\a\\b\\c"},
-                      NormalizeCase{"d:/steam/SteamApps", "C:\\Work", "d:\\steam\\SteamApps"},
-                      NormalizeCase{"\\Games", "D:\\Work", "D:\\Games"},
-                      NormalizeCase{"//server/share/a/../b/", "C:\\Work", "\\\\server\\share\\b"},
-                      NormalizeCase{"C:relative", "C:\\Work", "C:\\Work\\relative"}));
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsNormalize,
+                         ::testing::Values(NormalizeCase{"C:/Games/RE4/", "C:\\Work", "C:\\Games\\RE4"},
+                                           NormalizeCase{"C:\\Games\\Old\\..\\RE4", "C:\\Work", "C:\\Games\\RE4"},
+                                           NormalizeCase{"Games\\RE4", "C:\\Work", "C:\\Work\\Games\\RE4"},
+                                           NormalizeCase{"..\\RE4", "C:\\Work\\Sub", "C:\\Work\\RE4"},
+                                           NormalizeCase{"C:\\", "C:\\Work", "C:\\"},
+                                           NormalizeCase{"C:/", "C:\\Work", "C:\\"},
+                                           NormalizeCase{"C:\\..\\..", "C:\\Work", "C:\\"},
+                                           NormalizeCase{"C:\\a\\\\b\\.\\c\\\\", "C:\\Work", "C:\\a\\b\\c"},
+                                           NormalizeCase{"d:/steam/SteamApps", "C:\\Work", "d:\\steam\\SteamApps"},
+                                           NormalizeCase{"\\Games", "D:\\Work", "D:\\Games"},
+                                           NormalizeCase{"//server/share/a/../b/", "C:\\Work", "\\\\server\\share\\b"},
+                                           NormalizeCase{"C:relative", "C:\\Work", "C:\\Work\\relative"}));
 
 class PosixNormalize : public ::testing::TestWithParam<NormalizeCase> {};
 
@@ -84,9 +83,10 @@ TEST(IsWithin, ComparesWholeComponents)
 
 TEST(Utf8Paths, RoundTripNonAsciiNames)
 {
-    const std::string name = "Spiele/Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string name = "Spiele/Gr\xC3\xBC\xC3\x9F"
+                             "e";
     EXPECT_EQ(path_to_utf8(path_from_utf8(name)), name);
 }
 
-}  // namespace
-}  // namespace morvane
+} // namespace
+} // namespace morvane

@@ -71,5 +71,5 @@ TEST(StateFile, SavingWhereTheFileCannotBeWrittenThrowsAndKeepsTheRecord)
     EXPECT_TRUE(state["installed_assets"].contains("RE2"));
 }
 
-}  // namespace
-}  // namespace morvane
+} // namespace
+} // namespace morvane

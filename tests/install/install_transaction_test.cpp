@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "core/paths.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,6 +43,24 @@ TEST(InstallTransaction, ARollbackThatCannotPutAFileBackKeepsTheBackupsAndNamesT
         << message;
     EXPECT_EQ(read_file(store.staging_dir / "a.dll"), "original");
     EXPECT_EQ(read_file(game / "new/b.dll"), "installed") << "nothing further is deleted";
+
+    InstallTransaction next_install(game, store);
+    EXPECT_THROW(next_install.begin(), UserError);
+    EXPECT_EQ(read_file(store.staging_dir / "a.dll"), "original");
+}
+
+TEST(InstallTransaction, BeginRecoversARestorePointLeftUnderTheRetiredName)
+{
+    TempDir game;
+    const auto store = backup_store_paths(game.path(), "RE2");
+    write_file(store.retired_dir / "a.dll", "original");
+    write_file(store.manifest_path, "{}");
+
+    InstallTransaction(game.path(), store).begin();
+
+    EXPECT_EQ(read_file(store.latest_dir / "a.dll"), "original");
+    EXPECT_FALSE(fs::exists(store.retired_dir));
+    EXPECT_TRUE(fs::is_empty(store.staging_dir));
 }
 
 } // namespace

@@ -1,5 +1,12 @@
 #include "install/nightly_install.h"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -269,6 +276,60 @@ TEST_F(NightlyInstall, CopyFailureInTheCopyPassPutsTheGameFolderBack)
     EXPECT_EQ(game_file("a.dll"), "original a");
     EXPECT_FALSE(fs::exists(game_root_ / "vr"));
 }
+
+#ifdef __linux__
+// Marks a file immutable, which stops writes even by root, like a game file locked by the running game;
+// undone when the object goes away.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(fs::path path) : path_(std::move(path)) { applied_ = set_flag(true); }
+    ~ImmutableFile()
+    {
+        if (applied_) {
+            set_flag(false);
+        }
+    }
+    bool applied() const { return applied_; }
+
+private:
+    bool set_flag(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return done;
+    }
+
+    fs::path path_;
+    bool applied_ = false;
+};
+
+TEST_F(NightlyInstall, ALockedGameFileStopsTheInstallAndEverythingElseIsUndone)
+{
+    install_first_package();
+    write_game_files({{"z.dll", "locked original"}});
+    const ImmutableFile lock(game_root_ / "z.dll");
+    if (!lock.applied()) {
+        GTEST_SKIP() << "this file system or user cannot mark files immutable";
+    }
+    const auto before = snapshot_tree(game_root_);
+
+    const auto error = error_text([&] {
+        install(nightly_release({{"a.dll", "nightly 2 a"}, {"b/new.dll", "new"}, {"z.dll", "nightly 2 z"}},
+                                {{"v.txt", "v"}}));
+    });
+
+    EXPECT_NE(error.find("Operation not permitted"), std::string::npos) << error;
+    EXPECT_EQ(error.find("could not be undone"), std::string::npos) << error;
+    EXPECT_EQ(snapshot_tree(game_root_), before);
+    EXPECT_TRUE(temp_files_empty());
+}
+#endif
 
 // A folder standing where the manifest goes fails the install after every game file has changed and
 // the runtime DLL has been removed from the root.

@@ -22,7 +22,7 @@ fs::path unique_temp_path()
     throw std::runtime_error("could not create a temporary test folder");
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir() : path_(unique_temp_path()) {}
 
@@ -87,4 +87,4 @@ std::map<std::string, std::string> snapshot_tree(const fs::path& root)
     return tree;
 }
 
-}  // namespace morvane::testing
+} // namespace morvane::testing

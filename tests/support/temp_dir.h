@@ -36,4 +36,4 @@ void write_file(const fs::path& path, std::string_view content);
 // to "<dir>". Two snapshots compare equal when the trees are byte-for-byte the same.
 std::map<std::string, std::string> snapshot_tree(const fs::path& root);
 
-}  // namespace morvane::testing
+} // namespace morvane::testing
