@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "releases/sha256.h"
 
 namespace morvane {
@@ -13,13 +14,6 @@ namespace {
 
 constexpr std::string_view SHA256_PREFIX = "sha256:";
 constexpr std::size_t SHA256_HEX_DIGITS = 64;
-
-std::string lower_case(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The lower-case hexadecimal SHA-256 the release service published for the asset, if any.
 std::optional<std::string> published_sha256(const Json& digest)
@@ -34,7 +28,7 @@ std::optional<std::string> published_sha256(const Json& digest)
     if (!well_formed) {
         return std::nullopt;
     }
-    return lower_case(hex);
+    return ascii_lower(hex);
 }
 
 } // namespace
@@ -49,7 +43,7 @@ void download_verified_asset(const AssetInfo& asset, std::string_view asset_name
 {
     download_file(url, dest_path, progress);
     const auto expected = published_sha256(asset.digest);
-    if (expected && lower_case(sha256_file_hex(dest_path)) != *expected) {
+    if (expected && ascii_lower(sha256_file_hex(dest_path)) != *expected) {
         throw UserError(std::string(asset_name) + " did not match its published SHA-256 digest.");
     }
 }

@@ -7,6 +7,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "install/asset_download.h"
 #include "install/backup_store.h"
 #include "install/install_plan.h"
@@ -24,18 +25,6 @@ constexpr std::string_view RUNTIME_NOT_APPLIED_NOTE =
     "Runtime-aware handling was not applied because VR.zip did not contain the expected runtime DLL pair at "
     "the root.";
 
-std::string join(const std::vector<std::string>& texts, std::string_view separator)
-{
-    std::string joined;
-    for (const auto& text : texts) {
-        if (!joined.empty()) {
-            joined += separator;
-        }
-        joined += text;
-    }
-    return joined;
-}
-
 void require_package_assets(const NightlyRelease& release_data)
 {
     std::vector<std::string> missing;
@@ -45,7 +34,7 @@ void require_package_assets(const NightlyRelease& release_data)
         }
     }
     if (!missing.empty()) {
-        throw UserError("The latest release is missing required asset(s): " + join(missing, ", "));
+        throw UserError("The latest release is missing required asset(s): " + join_texts(missing, ", "));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "install/asset_download.h"
 #include "install/backup_store.h"
 #include "install/install_transaction.h"
@@ -40,14 +41,15 @@ std::map<std::string, fs::path> lookup_by_base_name(const std::vector<fs::path>&
 
 void require_renderer_files(const std::map<std::string, fs::path>& extracted_lookup)
 {
-    std::string missing;
+    std::vector<std::string> missing;
     for (auto name : FENNICK_REQUIRED_FILES) {
         if (!extracted_lookup.contains(lower_case_path(path_from_utf8(name)))) {
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
+            missing.emplace_back(name);
         }
     }
     if (!missing.empty()) {
-        throw UserError("The downloaded Fennick zip did not contain the expected file(s): " + missing);
+        throw UserError("The downloaded Fennick zip did not contain the expected file(s): " +
+                        join_texts(missing, ", "));
     }
 }
 

@@ -5,19 +5,14 @@
 #include <utility>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "install/platform_files.h"
 
 namespace morvane {
 
 std::string lower_case_path(const fs::path& relative_path)
 {
-    auto text = path_to_utf8(relative_path);
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
+    return ascii_lower(path_to_utf8(relative_path));
 }
 
 std::vector<fs::path> list_all_files(const fs::path& root_dir)

@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "steam/steam_text.h"
 
 namespace morvane {

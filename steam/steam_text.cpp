@@ -1,6 +1,7 @@
 #include "steam/steam_text.h"
 
 #include "core/file_read.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -51,15 +52,5 @@ std::vector<std::string> find_quoted_values(std::string_view text, std::string_v
     return values;
 }
 
-std::string ascii_lower(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
 
 } // namespace morvane

@@ -19,7 +19,4 @@ std::optional<std::string> read_steam_text(const std::filesystem::path& path);
 // `"key"\s*"([^"]+)"` with the case-insensitive flag, without its recursion depth on long values.
 std::vector<std::string> find_quoted_values(std::string_view text, std::string_view key);
 
-// The text with ASCII capitals turned into small letters; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
-
 } // namespace morvane

@@ -1,0 +1,16 @@
+// Small text helpers shared across the engine.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// The text with ASCII capitals turned into small letters; other bytes unchanged.
+std::string ascii_lower(std::string_view text);
+
+// The texts joined with `separator` between each two ("a, b").
+std::string join_texts(const std::vector<std::string>& texts, std::string_view separator);
+
+} // namespace morvane
