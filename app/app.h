@@ -1,10 +1,9 @@
 // The updater's one window. Its definition is split by area: the shell and page (app_shell.cpp), task
-// dispatch (task_dispatch.cpp), theme and icon (theme.cpp), header card (header_card.cpp), the games
-// table and folder commands (games_tab.cpp), the nightly commands (nightly_*.cpp) and the renderer
-// tab (fennick_tab.cpp, fn_upscaler_page.cpp).
+// dispatch (task_dispatch.cpp), closing while installs run (close_guard.cpp), theme and icon
+// (theme.cpp), header card (header_card.cpp), the games table and folder commands (games_tab.cpp), the
+// nightly commands (nightly_*.cpp) and the renderer tab (fennick_tab.cpp, fn_upscaler_page.cpp).
 #pragma once
 
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,7 +17,10 @@
 
 #include "app/app_dependencies.h"
 #include "app/bound_text.h"
+#include "app/folder_operations.h"
 #include "app/game_map.h"
+#include "app/ui_channel.h"
+#include "app/worker_count.h"
 #include "app/worker_errors.h"
 #include "core/json_file.h"
 #include "releases/fennick_release.h"
@@ -31,12 +33,12 @@ class QScrollArea;
 class QScrollBar;
 class QStyle;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace morvane {
 
-// A step a worker hands to the UI thread; it runs once, there.
-using UiTask = std::function<void()>;
+class DownloadProgressView;
 
 // Units the page scrolls for one wheel event of rotation `delta` (eighths of a degree, 120 a notch):
 // -delta / 120 truncated toward zero, positive meaning down.
@@ -51,7 +53,8 @@ class App : public QObject {
 public:
     // Builds the whole window on `root` (see app_shell.cpp for the order). `root` must outlive the App.
     App(QWidget* root, AppDependencies dependencies);
-    // Waits for running workers, which use the App until they end.
+    // Waits for running installs and restores, which change the state until they end. Other workers
+    // (release checks, scans) are left to end on their own; their posts are dropped.
     ~App() override;
 
     // --- Shell services (app_shell.cpp) ---
@@ -66,7 +69,16 @@ public:
     // --- Task dispatch (task_dispatch.cpp) ---
     // Runs `work` once on a new background thread and returns at once. A failure escaping `work` is
     // only written to the standard error stream; commands catch their own and call post_failure.
+    // Such a worker may outlive the App: it reaches the window only through ui_channel().
     void start_worker(std::function<void()> work);
+    // An install or restore on `folder` (normalised): like start_worker, but `work` starts only once
+    // every install or restore started earlier on the same folder has ended; while it waits, the status
+    // says so. The App and the window's closing wait for it, so `work` may use the App's state under
+    // state_lock.
+    void start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
+                                std::function<void()> work);
+    // The workers' way back to the UI thread; posts made after the App is gone are dropped. Any thread.
+    const UiChannel& ui_channel() const { return ui_channel_; }
     // Queues the task for the UI thread; tasks posted by one thread run in the order posted. Any thread.
     void post_to_ui(UiTask task);
     // From a worker's catch block: formats the failure with the command's prefixes and posts it to
@@ -74,6 +86,10 @@ public:
     void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
     // Workers started and not yet finished.
     int running_workers() const;
+    // Shared with the workers, so it can be read after the App is gone.
+    std::shared_ptr<const WorkerCount> worker_count() const { return workers_; }
+    // Installs and restores started and not yet ended, waiting or working.
+    int running_folder_operations() const;
     // Runs a UI-thread step (handler, completion, rule); a failure ends the step and goes to stderr.
     static void run_ui_step(const std::function<void()>& step);
 
@@ -95,6 +111,11 @@ public:
     void on_restore_game(const std::string& game_key);
     void refresh_install_button_states();
     void refresh_restore_button_states();
+
+    // --- Closing while installs or restores run (close_guard.cpp) ---
+    // Whether the window may close now. While an install or restore runs it asks whether to close once
+    // they have ended, and says no.
+    bool allow_close();
 
     // --- Renderer tab (fennick_tab.cpp, fn_upscaler_page.cpp) ---
     void refresh_fennick_button_states();
@@ -124,10 +145,12 @@ public:
     BoundText* fennick_status_var = nullptr;
     std::optional<QPixmap> header_photo;
     QPlainTextEdit* output = nullptr;
+    // The download line of the "App Status" card.
+    DownloadProgressView* download_progress = nullptr;
 
     QScrollArea* main_canvas = nullptr;
     QScrollBar* main_scrollbar = nullptr;
-    QWidget* main_window = nullptr;  // the page the canvas scrolls
+    QWidget* main_window = nullptr; // the page the canvas scrolls
     QTabWidget* notebook = nullptr;
     QWidget* nightly_tab = nullptr;
     QWidget* fennick_tab = nullptr;
@@ -150,7 +173,8 @@ private:
     void build_ui();
     void build_header_card(QWidget* parent);
     void build_status_cards(QWidget* parent);
-    void build_status_card(QWidget* parent, int column, const QString& title, BoundText* value);
+    // Returns the layout of the card's content, which ends in a stretch.
+    QVBoxLayout* build_status_card(QWidget* parent, int column, const QString& title, BoundText* value);
     void build_top_buttons(QWidget* parent);
     void build_tab_area(QWidget* parent);
     void build_results_area(QWidget* parent);
@@ -162,13 +186,21 @@ private:
     // Applies a completed scan: the log lines, the fields it may replace, the rules and the status.
     void apply_scan_result(const DetectedPaths& result);
 
-    // Shared with every worker thread, so the count survives the App while the last worker ends.
-    struct WorkerCount {
-        std::mutex mutex;
-        std::condition_variable idle;
-        int running = 0;
-    };
+    // Nightly completions, on the UI thread, and the workers' state updates under state_lock.
+    void complete_release_check(const NightlyRelease& release, const GameMap<Json>& pending);
+    void record_install(const std::string& game_key, const NightlyRelease& release, const Json& manifest);
+    void complete_install(const std::string& game_key, const Json& manifest);
+    void record_restore(const std::string& game_key, const Json& manifest);
+    void complete_restore(const std::string& game_key, const Json& manifest);
+
+    // After an install or restore ended: closes the window when the user asked for that and none runs.
+    void close_if_requested();
+
+    UiChannel ui_channel_{this};
     std::shared_ptr<WorkerCount> workers_ = std::make_shared<WorkerCount>();
+    std::shared_ptr<FolderOperations> folder_operations_ = std::make_shared<FolderOperations>();
+    // The user asked to close the window once the running installs and restores have ended.
+    bool close_when_idle_ = false;
 };
 
-}  // namespace morvane
+} // namespace morvane

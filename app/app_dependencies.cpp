@@ -29,4 +29,4 @@ AppDependencies default_app_dependencies(QWidget* main_window)
     return dependencies;
 }
 
-}  // namespace morvane
+} // namespace morvane

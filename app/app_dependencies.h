@@ -35,4 +35,4 @@ std::filesystem::path default_resource_directory();
 // catalogue's endpoints.
 AppDependencies default_app_dependencies(QWidget* main_window);
 
-}  // namespace morvane
+} // namespace morvane

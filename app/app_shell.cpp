@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "app/app.h"
+#include "app/download_progress_view.h"
 #include "app/text_conversion.h"
 #include "app/theme.h"
 #include "app/widget_kit.h"
@@ -29,11 +30,11 @@ constexpr int PAGE_SCROLL_UNIT = 40;
 // Space below each section of the page but the last.
 constexpr int SECTION_SPACING = 10;
 
-}  // namespace
+} // namespace
 
 int wheel_scroll_steps(int delta)
 {
-    return -delta / 120;  // integer division truncates toward zero
+    return -delta / 120; // integer division truncates toward zero
 }
 
 App::App(QWidget* root_window, AppDependencies app_dependencies)
@@ -61,8 +62,8 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
 
 App::~App()
 {
-    std::unique_lock lock(workers_->mutex);
-    workers_->idle.wait(lock, [this] { return workers_->running == 0; });
+    ui_channel_.close();
+    folder_operations_->wait_until_idle();
 }
 
 std::filesystem::path App::resource_path(const std::filesystem::path& relative) const
@@ -106,7 +107,7 @@ void App::build_ui()
     main_canvas = new QScrollArea(root);
     main_canvas->setFrameShape(QFrame::NoFrame);
     main_canvas->setFocusPolicy(Qt::NoFocus);
-    main_canvas->setWidgetResizable(true);  // the page always spans the visible width
+    main_canvas->setWidgetResizable(true); // the page always spans the visible width
     main_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     main_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     main_scrollbar = main_canvas->verticalScrollBar();
@@ -129,12 +130,18 @@ void App::build_ui()
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == root && event->type() == QEvent::Close) {
+        bool may_close = false; // should asking fail, an install is never cut off
+        run_ui_step([&] { may_close = allow_close(); });
+        event->setAccepted(may_close);
+        return !may_close;
+    }
     if (event->type() != QEvent::Wheel) {
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != root) {
-        return false;  // dialogs scroll as they always do
+        return false; // dialogs scroll as they always do
     }
     // The log scrolls itself; a wheel event it does not use comes back here from its parent.
     if (output != nullptr && (widget == output || output->isAncestorOf(widget))) {
@@ -158,11 +165,13 @@ void App::build_status_cards(QWidget* parent)
     }
     build_status_card(row, 0, QStringLiteral("Nightly Status"), release_var);
     build_status_card(row, 1, QStringLiteral("Fennick Status"), fennick_var);
-    build_status_card(row, 2, QStringLiteral("App Status"), status_var);
+    QVBoxLayout* app_status = build_status_card(row, 2, QStringLiteral("App Status"), status_var);
+    download_progress = new DownloadProgressView(app_status->parentWidget());
+    app_status->insertWidget(app_status->count() - 1, download_progress);
     add_stacked(parent, row, SECTION_SPACING);
 }
 
-void App::build_status_card(QWidget* parent, int column, const QString& title, BoundText* value)
+QVBoxLayout* App::build_status_card(QWidget* parent, int column, const QString& title, BoundText* value)
 {
     auto* card = new Card(parent, theme_color("panel"), theme_color("#6a1d21"));
     auto* layout = make_card_layout(card, 14, 12);
@@ -173,6 +182,7 @@ void App::build_status_card(QWidget* parent, int column, const QString& title, B
     layout->addWidget(text, 0, Qt::AlignLeft);
     layout->addStretch(1);
     static_cast<QGridLayout*>(parent->layout())->addWidget(card, 0, column);
+    return layout;
 }
 
 void App::build_top_buttons(QWidget* parent)
@@ -261,4 +271,4 @@ void App::build_results_area(QWidget* parent)
     add_stacked(parent, frame, 0, 1);
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -34,4 +34,4 @@ void BoundText::bind(QLineEdit* entry)
     connect(entry, &QLineEdit::textChanged, this, &BoundText::set);
 }
 
-}  // namespace morvane
+} // namespace morvane

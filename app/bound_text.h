@@ -30,4 +30,4 @@ private:
     QString value_;
 };
 
-}  // namespace morvane
+} // namespace morvane

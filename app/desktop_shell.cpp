@@ -26,4 +26,4 @@ void require_web_address(std::string_view url)
     }
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -27,4 +27,4 @@ void require_web_address(std::string_view url);
 // The running platform's shell.
 std::unique_ptr<DesktopShell> make_desktop_shell();
 
-}  // namespace morvane
+} // namespace morvane

@@ -28,11 +28,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<DesktopShell> make_desktop_shell()
 {
     return std::make_unique<QtDesktopShell>();
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -51,11 +51,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<DesktopShell> make_desktop_shell()
 {
     return std::make_unique<WindowsDesktopShell>();
 }
 
-}  // namespace morvane
+} // namespace morvane

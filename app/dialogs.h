@@ -21,4 +21,4 @@ public:
     virtual std::optional<std::filesystem::path> choose_folder(const QString& title) = 0;
 };
 
-}  // namespace morvane
+} // namespace morvane

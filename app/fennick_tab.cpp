@@ -7,4 +7,4 @@ void App::build_fennick_tab(QWidget*) {}
 
 void App::refresh_fennick_button_states() {}
 
-}  // namespace morvane
+} // namespace morvane

@@ -5,4 +5,4 @@ namespace morvane {
 
 void App::on_open_fn_upscaler_github() {}
 
-}  // namespace morvane
+} // namespace morvane

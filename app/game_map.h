@@ -55,4 +55,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace morvane
+} // namespace morvane

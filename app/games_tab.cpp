@@ -18,7 +18,7 @@ namespace {
 
 struct TableColumn {
     const char* header;
-    int minimum_width;  // including the 6 pixels on each side of the cell's widget
+    int minimum_width; // including the 6 pixels on each side of the cell's widget
 };
 constexpr TableColumn TABLE_COLUMNS[] = {
     {"Game", 52},     {"Detected Folder / Manual Override", 470},
@@ -46,7 +46,7 @@ QString folder_text(const std::optional<std::filesystem::path>& folder)
     return folder ? path_to_qstring(*folder) : QString();
 }
 
-}  // namespace
+} // namespace
 
 bool is_valid_folder(const std::optional<std::filesystem::path>& folder)
 {
@@ -82,7 +82,7 @@ void App::build_nightly_tab(QWidget* parent)
     auto* table = make_surface(table_frame, theme_color("panel"));
     frame_layout->addWidget(table);
     add_stacked(parent, table_frame, 0);
-    tab_layout->addStretch(1);  // the table keeps its height; spare height stays below it
+    tab_layout->addStretch(1); // the table keeps its height; spare height stays below it
 
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(8 + CELL_PADDING_X, 8 + CELL_PADDING_Y, 8 + CELL_PADDING_X, 8 + CELL_PADDING_Y);
@@ -93,7 +93,7 @@ void App::build_nightly_tab(QWidget* parent)
         grid->setColumnMinimumWidth(column, minimum_width - 2 * CELL_PADDING_X);
         grid->setColumnStretch(column, column == FOLDER_COLUMN ? 1 : 0);
         auto* label = make_label(table, QString::fromLatin1(header), heading_font(), theme_color("#ffffff"));
-        label->setContentsMargins(0, 0, 0, 4);  // headers have 8 pixels below, rows 4
+        label->setContentsMargins(0, 0, 0, 4); // headers have 8 pixels below, rows 4
         grid->addWidget(label, 0, column, Qt::AlignLeft | Qt::AlignBottom);
         ++column;
     }
@@ -203,10 +203,11 @@ void App::on_open_game_folder(const std::string& game_key)
 
 void App::on_detect_games()
 {
-    start_worker([this, scan = dependencies.scan_games] {
-        post_to_ui([this] { set_status(QStringLiteral("Detecting Steam game folders...")); });
+    // The scan may outlive the App when the window is closed: it posts through the channel only.
+    start_worker([this, ui = ui_channel(), scan = dependencies.scan_games] {
+        ui.post([this] { set_status(QStringLiteral("Detecting Steam game folders...")); });
         DetectedPaths result = scan ? scan() : DetectedPaths{};
-        post_to_ui([this, result = std::move(result)] { apply_scan_result(result); });
+        ui.post([this, result = std::move(result)] { apply_scan_result(result); });
     });
 }
 
@@ -233,4 +234,4 @@ void App::apply_scan_result(const DetectedPaths& result)
     set_status(QStringLiteral("Detection complete"));
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -25,7 +25,7 @@ std::optional<QPixmap> load_header_image(const std::filesystem::path& path)
     return image;
 }
 
-}  // namespace
+} // namespace
 
 void App::build_header_card(QWidget* parent)
 {
@@ -59,4 +59,4 @@ void App::build_header_card(QWidget* parent)
     add_stacked(parent, card, 10);
 }
 
-}  // namespace morvane
+} // namespace morvane

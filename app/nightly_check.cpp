@@ -1,10 +1,113 @@
 // "Check Nightly GitHub" and "Open Nightly Release Page".
 #include "app/app.h"
+#include "app/nightly_package.h"
+#include "app/text_conversion.h"
+#include "core/check_limiter.h"
+#include "core/event_log.h"
+#include "core/state.h"
+#include "core/text.h"
+#include "releases/signatures.h"
 
 namespace morvane {
 
-void App::on_check_release() {}
+void App::on_check_release()
+{
+    long wait_seconds = 0;
+    {
+        std::lock_guard lock(state_lock);
+        wait_seconds = get_release_check_remaining_seconds(state, RELEASE_CHECK_HISTORY);
+    }
+    if (wait_seconds > 0) {
+        dependencies.dialogs->show_info(
+            QStringLiteral("GitHub was checked recently.\n\nPlease wait %1 before checking again.")
+                .arg(to_qstring(format_remaining_time(wait_seconds))));
+        return;
+    }
+    // The worker may outlive the App when the window is closed: it posts through the channel only.
+    start_worker([this, ui = ui_channel(), url = dependencies.nightly_api_url] {
+        ui.post([this] { set_status(QStringLiteral("Checking nightly GitHub release...")); });
+        try {
+            NightlyRelease release = fetch_latest_release(url);
+            GameMap<Json> pending;
+            if (const auto signature = get_release_signature_for_package(release)) {
+                for (const std::string_view key : GAME_KEYS) {
+                    pending.insert_or_assign(key, *signature);
+                }
+            }
+            ui.post([this, release = std::move(release), pending = std::move(pending)] {
+                complete_release_check(release, pending);
+            });
+        } catch (...) {
+            ui.post_failure(std::current_exception(),
+                            {"Error while checking nightly release: ", "HTTP error while checking nightly release: "});
+        }
+    });
+}
 
-void App::on_open_release_page() {}
+void App::complete_release_check(const NightlyRelease& release, const GameMap<Json>& pending)
+{
+    {
+        std::lock_guard lock(state_lock);
+        release_data = release;
+        pending_release_signatures = pending;
+        release_var->set(QStringLiteral("Nightly Release: %1 (%2)")
+                             .arg(field_text(release.release_name), field_text(release.tag_name)));
 
-}  // namespace morvane
+        log(QStringLiteral("Latest nightly GitHub release checked successfully."), true);
+        log(QStringLiteral("Release name: %1").arg(field_text(release.release_name)));
+        log(QStringLiteral("Tag: %1").arg(field_text(release.tag_name)));
+        log(QStringLiteral("Published: %1").arg(field_text(release.published_at)));
+        log(QStringLiteral("Page: %1").arg(field_text(release.html_url)));
+        log(QStringLiteral("Required assets: %1").arg(to_qstring(NIGHTLY_PACKAGE_LABEL)));
+        log(QString());
+
+        const std::vector<std::string> missing = missing_package_assets(release);
+        for (const std::string_view key_view : GAME_KEYS) {
+            const std::string key(key_view);
+            BoundText* row_status = *game_status_vars.find(key);
+            if (!missing.empty()) {
+                row_status->set(QStringLiteral("Required asset missing"));
+                log(QStringLiteral("%1: missing required asset(s): %2")
+                        .arg(to_qstring(key), to_qstring(join_texts(missing, ", "))));
+                append_event_log("check", key, package_event_details("asset_not_found"));
+                continue;
+            }
+            const Json* pending_signature = pending_release_signatures.find(key);
+            const bool differs =
+                !signatures_equal(get_installed_asset_signature(key, state),
+                                  pending_signature != nullptr ? std::optional(*pending_signature) : std::nullopt);
+            record_latest_seen_package_signature(release, state);
+            QString text;
+            if (differs) {
+                text = QStringLiteral("New download available");
+                log(QStringLiteral("%1: new or changed nightly package found.").arg(to_qstring(key)));
+                append_event_log("check", key, package_event_details("update_available", release.tag_name));
+            } else {
+                text = QStringLiteral("Nothing new at this time");
+                log(QStringLiteral("%1: no new nightly package right now.").arg(to_qstring(key)));
+                append_event_log("check", key, package_event_details("already_installed", release.tag_name));
+            }
+            if (!is_valid_folder(get_game_root_for_game(key))) {
+                text += QStringLiteral(" / folder missing");
+            }
+            row_status->set(text);
+        }
+        record_release_check(state, RELEASE_CHECK_HISTORY);
+        save_state(state);
+    }
+    refresh_install_button_states();
+    refresh_restore_button_states();
+    refresh_open_button_states();
+    set_status(QStringLiteral("Nightly release check complete"));
+}
+
+void App::on_open_release_page()
+{
+    if (release_data && release_data->html_url.is_string() && !release_data->html_url.get<std::string>().empty()) {
+        dependencies.shell->open_url(release_data->html_url.get<std::string>());
+        return;
+    }
+    dependencies.dialogs->show_info(QStringLiteral("Check the nightly GitHub release first."));
+}
+
+} // namespace morvane

@@ -1,10 +1,93 @@
 // The "Restore" button of each game row and its enabled-state rule.
+#include <QPushButton>
+
 #include "app/app.h"
+#include "app/nightly_package.h"
+#include "app/text_conversion.h"
+#include "core/event_log.h"
+#include "core/state.h"
+#include "install/backup_store.h"
+#include "install/nightly_restore.h"
+#include "install/restore_point.h"
+#include "releases/signatures.h"
 
 namespace morvane {
+namespace {
 
-void App::refresh_restore_button_states() {}
+// A readable, non-empty manifest object whose restore point has not been used.
+bool has_restore_point(const std::filesystem::path& game_root, std::string_view game_key)
+{
+    const auto manifest = load_json_file(backup_store_paths(game_root, game_key).manifest_path);
+    return manifest && offers_restore_point(*manifest);
+}
 
-void App::on_restore_game(const std::string&) {}
+} // namespace
 
-}  // namespace morvane
+void App::refresh_restore_button_states()
+{
+    for (auto& [key, button] : restore_buttons) {
+        const auto folder = get_game_root_for_game(key);
+        button->setEnabled(is_valid_folder(folder) && has_restore_point(*folder, key));
+    }
+}
+
+void App::on_restore_game(const std::string& game_key)
+{
+    const auto folder = get_game_root_for_game(game_key);
+    if (!is_valid_folder(folder)) {
+        dependencies.dialogs->show_error(QStringLiteral("%1 root folder is not valid.").arg(to_qstring(game_key)));
+        return;
+    }
+    const BackupStore store = backup_store_paths(*folder, game_key);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(store.manifest_path, error))) {
+        dependencies.dialogs->show_info(
+            QStringLiteral("There is no saved restore point for %1.").arg(to_qstring(game_key)));
+        return;
+    }
+    const QStringList question{
+        QStringLiteral("This will restore the previous version for %1 using the updater backup stored in:")
+            .arg(to_qstring(game_key)),
+        path_to_qstring(store.latest_dir),
+        QStringLiteral("Continue?"),
+    };
+    if (!dependencies.dialogs->ask_yes_no(question.join(QStringLiteral("\n\n")))) {
+        return;
+    }
+    start_folder_operation(*folder, game_key, [this, ui = ui_channel(), game_key, folder = *folder] {
+        ui.post([this, game_key] {
+            set_status(QStringLiteral("Restoring previous version for %1...").arg(to_qstring(game_key)));
+        });
+        try {
+            const Json manifest = restore_previous_install(game_key, folder);
+            record_restore(game_key, manifest);
+            ui.post([this, game_key, manifest] { complete_restore(game_key, manifest); });
+        } catch (...) {
+            ui.post_failure(std::current_exception(), {"Restore failed: ", ""});
+        }
+    });
+}
+
+void App::record_restore(const std::string& game_key, const Json& manifest)
+{
+    std::lock_guard lock(state_lock);
+    clear_installed_asset_signature(game_key, state);
+    save_state(state);
+    append_event_log("restore", game_key, package_event_details("success", manifest.value("release_tag", Json())));
+}
+
+void App::complete_restore(const std::string& game_key, const Json& manifest)
+{
+    log(QStringLiteral("%1: restore complete.").arg(to_qstring(game_key)));
+    log(QStringLiteral("  Restored overwritten files: %1").arg(manifest_list_count(manifest, "overwritten_files")));
+    log(QStringLiteral("  Restored removed files: %1").arg(manifest_list_count(manifest, "removed_files")));
+    log(QStringLiteral("  Removed files added by last update: %1").arg(manifest_list_count(manifest, "new_files")));
+    (*game_status_vars.find(game_key))->set(QStringLiteral("Restored previous version"));
+    refresh_restore_button_states();
+    refresh_install_button_states();
+    refresh_open_button_states();
+    set_status(QStringLiteral("Nightly restore complete"));
+    dependencies.dialogs->show_info(QStringLiteral("%1 restore completed successfully.").arg(to_qstring(game_key)));
+}
+
+} // namespace morvane

@@ -33,4 +33,4 @@ std::optional<std::filesystem::path> QtDialogs::choose_folder(const QString& tit
     return to_path(folder);
 }
 
-}  // namespace morvane
+} // namespace morvane

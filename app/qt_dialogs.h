@@ -21,4 +21,4 @@ private:
     QWidget* owner_;
 };
 
-}  // namespace morvane
+} // namespace morvane

@@ -1,8 +1,7 @@
-// Background workers and the hand-back of their results to the UI thread.
+// Background workers, installs and restores kept apart per game folder, and the hand-back of results
+// to the UI thread.
 #include <iostream>
 #include <thread>
-
-#include <QMetaObject>
 
 #include "app/app.h"
 #include "app/text_conversion.h"
@@ -11,15 +10,8 @@ namespace morvane {
 
 void App::start_worker(std::function<void()> work)
 {
-    {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
-    }
-    const auto finished = [workers = workers_] {
-        std::lock_guard lock(workers->mutex);
-        --workers->running;
-        workers->idle.notify_all();
-    };
+    workers_->started();
+    const auto finished = [workers = workers_] { workers->finished(); };
     try {
         std::thread([work = std::move(work), finished] {
             try {
@@ -37,22 +29,49 @@ void App::start_worker(std::function<void()> work)
     }
 }
 
+void App::start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
+                                 std::function<void()> work)
+{
+    // The place in the folder's queue is taken here, on the UI thread, so operations run in the order
+    // the user started them.
+    std::shared_ptr<FolderTurn> turn = folder_operations_->start(folder);
+    const QString waiting_text =
+        QStringLiteral("Waiting for the running install or restore of %1 to finish...").arg(to_qstring(game_key));
+    start_worker([this, ui = ui_channel_, turn, waiting_text, work = std::move(work)] {
+        turn->wait([&] { ui.post([this, waiting_text] { set_status(waiting_text); }); });
+        // The folder is free again, and a close the user asked for may now happen.
+        const auto end_turn = [&] {
+            turn->release();
+            ui.post([this] { close_if_requested(); });
+        };
+        try {
+            work();
+        } catch (...) {
+            end_turn();
+            throw;
+        }
+        end_turn();
+    });
+}
+
 void App::post_to_ui(UiTask task)
 {
-    // Queued calls to one object from one thread run in the order they were posted.
-    QMetaObject::invokeMethod(
-        this, [task = std::move(task)] { run_ui_step(task); }, Qt::QueuedConnection);
+    ui_channel_.post(std::move(task));
 }
 
 void App::post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
 {
-    post_to_ui([this, text = to_qstring(describe_worker_failure(failure, prefixes))] { handle_error(text); });
+    ui_channel_.post_failure(failure, prefixes);
 }
 
 int App::running_workers() const
 {
-    std::lock_guard lock(workers_->mutex);
-    return workers_->running;
+    return workers_->running();
+}
+
+int App::running_folder_operations() const
+{
+    return folder_operations_->active();
 }
 
 void App::run_ui_step(const std::function<void()>& step)
@@ -66,4 +85,4 @@ void App::run_ui_step(const std::function<void()>& step)
     }
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -25,4 +25,4 @@ inline std::filesystem::path to_path(const QString& text)
     return path_from_utf8(text.toStdString());
 }
 
-}  // namespace morvane
+} // namespace morvane

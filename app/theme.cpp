@@ -55,7 +55,7 @@ QString hex(std::string_view key_or_hex)
     return theme_color(key_or_hex).name();
 }
 
-}  // namespace
+} // namespace
 
 QColor theme_color(std::string_view key_or_hex)
 {
@@ -231,4 +231,4 @@ void App::apply_icon()
     }
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -29,7 +29,7 @@ QString log_font_family();
 QFont body_font();         // 11
 QFont heading_font();      // 11 bold: headings, table headers, tab labels, labelled-frame titles
 QFont tab_title_font();    // 16 bold: the title of each tab's intro card
-QFont header_title_font();  // 22 bold: the header's title when there is no header image
+QFont header_title_font(); // 22 bold: the header's title when there is no header image
 QFont log_font();          // monospaced 10: the activity log
 
 // The base colours of every widget that takes no role.
@@ -38,4 +38,4 @@ QPalette application_palette();
 // Every style role in one sheet, applied once to the whole application.
 QString application_style_sheet();
 
-}  // namespace morvane
+} // namespace morvane

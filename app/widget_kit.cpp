@@ -95,4 +95,4 @@ void set_style_role(QWidget* widget, const char* style_role)
     widget->setProperty(ROLE_PROPERTY, QString::fromLatin1(style_role));
 }
 
-}  // namespace morvane
+} // namespace morvane

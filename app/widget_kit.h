@@ -61,4 +61,4 @@ QPushButton* make_button(QWidget* parent, const QString& text, const char* style
 // Gives a widget its style role; the application style sheet does the rest.
 void set_style_role(QWidget* widget, const char* style_role);
 
-}  // namespace morvane
+} // namespace morvane

@@ -20,4 +20,4 @@ std::string describe_worker_failure(const std::exception_ptr& failure, const Err
     }
 }
 
-}  // namespace morvane
+} // namespace morvane

@@ -9,7 +9,7 @@ namespace morvane {
 // The prefixes a command puts in front of a failure. A command that makes no network request has
 // only the general one.
 struct ErrorPrefixes {
-    std::string general;  // e.g. "Install failed: "
+    std::string general; // e.g. "Install failed: "
     std::string http;    // e.g. "HTTP error during install: "; empty for commands without requests
 };
 
@@ -17,4 +17,4 @@ struct ErrorPrefixes {
 // prefix and the failure's own message.
 std::string describe_worker_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
 
-}  // namespace morvane
+} // namespace morvane

@@ -36,7 +36,6 @@ int main(int argc, char** argv)
     const double seconds = watch.seconds();
 
     std::cout << "downloaded " << mebibytes << " MiB in " << seconds << " s (" << mebibytes / seconds
-              << " MiB/s)\npeak memory: " << baseline << " MiB before, " << bench::peak_rss_mib()
-              << " MiB after\n";
+              << " MiB/s)\npeak memory: " << baseline << " MiB before, " << bench::peak_rss_mib() << " MiB after\n";
     return std::filesystem::file_size(dir / "asset.zip") == total ? EXIT_SUCCESS : EXIT_FAILURE;
 }

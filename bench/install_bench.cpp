@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         release.assets[name].download_url = server.url(std::string("/") + name);
     }
 
-    const double baseline = bench::peak_rss_mib();  // the archives above are the fixture's, held in memory
+    const double baseline = bench::peak_rss_mib(); // the archives above are the fixture's, held in memory
     bench::Stopwatch install_watch;
     const auto manifest = backup_and_install("RE4", release, game);
     const double install_seconds = install_watch.seconds();
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
 
     std::cout << files << " files of " << file_size / 1024 << " KiB: install " << install_seconds << " s ("
               << manifest["overwritten_files"].size() << " backed up, " << manifest["new_files"].size()
-              << " new), restore " << restore_seconds << " s; peak memory " << baseline << " MiB before, " << bench::peak_rss_mib()
-              << " MiB after\n";
+              << " new), restore " << restore_seconds << " s; peak memory " << baseline << " MiB before, "
+              << bench::peak_rss_mib() << " MiB after\n";
     return EXIT_SUCCESS;
 }

@@ -85,6 +85,15 @@ bool is_inside_game_folder(std::string_view relative_path)
     return true;
 }
 
+bool offers_restore_point(const Json& manifest)
+{
+    if (!manifest.is_object() || manifest.empty()) {
+        return false;
+    }
+    const auto available = manifest.find("restore_available");
+    return available == manifest.end() || !is_false_like(*available);
+}
+
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences)
 {
     std::error_code error;
@@ -95,8 +104,7 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
     if (!manifest || !manifest->is_object() || manifest->empty()) {
         throw UserError(std::string(sentences.unreadable_manifest));
     }
-    const auto available = manifest->find("restore_available");
-    if (available != manifest->end() && is_false_like(*available)) {
+    if (!offers_restore_point(*manifest)) {
         throw UserError(std::string(sentences.no_active_restore_point));
     }
 

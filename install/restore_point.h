@@ -25,6 +25,10 @@ struct RestorePoint {
     std::vector<std::filesystem::path> removed_files;
 };
 
+// True for a manifest that still offers its restore point: a non-empty JSON object whose
+// "restore_available" is missing or not false-like (false, null, zero, an empty text, array or object).
+bool offers_restore_point(const Json& manifest);
+
 // False for a path that is absolute or rooted, carries a drive or UNC prefix, or has a ".." component,
 // with "/" and "\" both taken as separators, on every platform.
 bool is_inside_game_folder(std::string_view relative_path);

@@ -52,5 +52,4 @@ std::vector<std::string> find_quoted_values(std::string_view text, std::string_v
     return values;
 }
 
-
 } // namespace morvane

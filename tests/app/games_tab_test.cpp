@@ -40,7 +40,7 @@ void retype(QLineEdit* entry, const QString& text)
     QTest::keyClicks(entry, text);
 }
 
-}  // namespace
+} // namespace
 
 class GamesTabTest : public QObject {
     Q_OBJECT
@@ -55,7 +55,7 @@ private slots:
         const auto gone = normalize_path(to_path(games.path()) / "RE4-gone");
 
         TestWindow window(scan_finding({{"RE2", re2}, {"RE4", gone}, {"RE9", re9}}));
-        std::filesystem::create_directories(re9);  // appears after start-up: no rule has seen it
+        std::filesystem::create_directories(re9); // appears after start-up: no rule has seen it
 
         QCOMPARE(folder_text(window, "RE2"), path_to_qstring(re2));
         QCOMPARE(folder_text(window, "RE3"), QString());
@@ -201,7 +201,7 @@ private slots:
         const std::vector<ScriptedDialogs::Call> expected{{"choose_folder", "Select RE4 root folder"}};
         QCOMPARE(window.dialogs->calls, expected);
         QCOMPARE(folder_text(window, "RE4"), path_to_qstring(folder));
-        QVERIFY(!open_enabled(window, "RE4"));  // no rule ran
+        QVERIFY(!open_enabled(window, "RE4")); // no rule ran
         QCOMPARE(window.app->status_var->get(), QStringLiteral("Status: Ready"));
     }
 

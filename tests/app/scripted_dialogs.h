@@ -19,14 +19,14 @@ namespace morvane::testing {
 class ScriptedDialogs : public Dialogs, public DesktopShell {
 public:
     struct Call {
-        QString kind;  // "info", "error", "yes_no", "choose_folder", "open_url" or "open_folder"
-        QString text;  // the message, title, address or folder
+        QString kind; // "info", "error", "yes_no", "choose_folder", "open_url" or "open_folder"
+        QString text; // the message, title, address or folder
         bool operator==(const Call&) const = default;
     };
 
     std::vector<Call> calls;
     std::deque<bool> yes_no_answers;                                 // empty: "No"
-    std::deque<std::optional<std::filesystem::path>> folder_answers;  // empty: cancelled
+    std::deque<std::optional<std::filesystem::path>> folder_answers; // empty: cancelled
     std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
 
     void show_info(const QString& text) override { calls.push_back({"info", text}); }
@@ -75,4 +75,4 @@ private:
     }
 };
 
-}  // namespace morvane::testing
+} // namespace morvane::testing

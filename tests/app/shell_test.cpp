@@ -52,7 +52,7 @@ QLabel* label_with_text(QWidget& root, const QString& text)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -209,7 +209,7 @@ private slots:
 
     void header_image_or_title_data()
     {
-        QTest::addColumn<QByteArray>("header_file");  // "" for none, "valid" for a real PNG
+        QTest::addColumn<QByteArray>("header_file"); // "" for none, "valid" for a real PNG
         QTest::addColumn<bool>("shows_image");
         QTest::newRow("no header image") << QByteArray() << false;
         QTest::newRow("header file that is not a PNG") << QByteArray("\x89PNG\r\n\x1a\nbroken") << false;
@@ -251,7 +251,7 @@ private slots:
 
     void window_icon_data()
     {
-        QTest::addColumn<QByteArray>("icon_file");  // "" for none, "valid" for a real icon
+        QTest::addColumn<QByteArray>("icon_file"); // "" for none, "valid" for a real icon
         QTest::addColumn<bool>("has_icon");
         QTest::newRow("no icon file") << QByteArray() << false;
         QTest::newRow("icon file that is not an icon") << QByteArray("not an icon") << false;

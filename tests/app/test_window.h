@@ -18,7 +18,9 @@ namespace morvane::testing {
 
 class TestWindow {
 public:
-    explicit TestWindow(DetectedPaths startup_scan = {}, std::optional<std::filesystem::path> resource_dir = {})
+    // `customise` may change the dependencies before the window is built (the release endpoints, say).
+    explicit TestWindow(DetectedPaths startup_scan = {}, std::optional<std::filesystem::path> resource_dir = {},
+                        const std::function<void(AppDependencies&)>& customise = {})
         : previous_directory_(QDir::currentPath())
     {
         QDir::setCurrent(workdir_.path());
@@ -29,6 +31,9 @@ public:
         dependencies.shell = dialogs;
         dependencies.scan_games = [this] { return scan(); };
         dependencies.resource_dir = resource_dir.value_or(workdir() / "resources");
+        if (customise) {
+            customise(dependencies);
+        }
         app = std::make_unique<App>(&root, std::move(dependencies));
     }
 
@@ -74,4 +79,4 @@ inline DetectedPaths scan_finding(const std::vector<std::pair<std::string, std::
     return result;
 }
 
-}  // namespace morvane::testing
+} // namespace morvane::testing

@@ -1,0 +1,42 @@
+// A worker's side of the download line: turns the engine's per-file progress into the running total
+// of the operation's download and posts it to the view, at most ten times a second plus the moment it
+// is complete. Lives on the worker for the download; its end removes the operation's entry.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "app/ui_channel.h"
+#include "releases/http_client.h"
+
+namespace morvane {
+
+class DownloadProgressView;
+
+class DownloadReporter {
+public:
+    // `expected_total`: the size of everything the operation downloads, when the release states it;
+    // otherwise the sizes the server announces are used.
+    DownloadReporter(UiChannel ui, DownloadProgressView* view, std::optional<std::uint64_t> expected_total);
+    ~DownloadReporter();
+    DownloadReporter(const DownloadReporter&) = delete;
+    DownloadReporter& operator=(const DownloadReporter&) = delete;
+
+    // The callback to hand to the engine; valid while this reporter lives.
+    DownloadProgress callback();
+
+private:
+    void on_progress(std::uint64_t received, std::optional<std::uint64_t> file_total);
+
+    UiChannel ui_;
+    DownloadProgressView* view_;
+    std::uint64_t id_;
+    std::optional<std::uint64_t> expected_total_;
+    std::uint64_t earlier_files_ = 0; // bytes of the files downloaded before the current one
+    std::uint64_t file_received_ = 0;
+    std::optional<std::uint64_t> file_total_;
+    std::optional<std::chrono::steady_clock::time_point> last_post_;
+};
+
+} // namespace morvane

@@ -1,0 +1,628 @@
+// The nightly commands end to end against a release service on 127.0.0.1: check, install, restore,
+// the button rules they apply, what they save and log, the order of operations on one game folder,
+// the download line and closing the window while work runs.
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/download_progress_view.h"
+#include "core/check_limiter.h"
+#include "core/clock.h"
+#include "test_window.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_builder.h"
+
+using namespace morvane;
+using namespace morvane::testing;
+
+namespace {
+
+constexpr int WAIT_MS = 20000;
+const std::string LATEST_RELEASE_PATH = "/repos/keldrith/Morvane-nightly/releases/latest";
+
+const std::map<std::string, std::string> GAME_BEFORE{{"game.exe", "game"}, {"openvr_api.dll", "openvr 0"}};
+
+std::map<std::string, std::string> package_archives()
+{
+    return {
+        {"Morvane.zip", build_zip({{"dinput8.dll", "morvane 1"}, {"reframework/plugins/morvane_vr.dll", "plugin 1"}})},
+        {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
+    };
+}
+
+// Holds a server route back until released; released at the latest when it goes out of scope.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open()
+    {
+        std::call_once(opened_, [this] { promise_.set_value(); });
+    }
+    std::shared_future<void> future() const { return future_; }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+    std::once_flag opened_;
+};
+
+// The nightly repository's latest release and its asset downloads, on a local server.
+class NightlyService {
+public:
+    std::string api_url() const { return server.url(LATEST_RELEASE_PATH); }
+    std::string download_path(const std::string& asset) const { return "/download/" + asset; }
+
+    // Publishes a release "Nightly {number}" tagged "nightly-{number}" with the archives given, each
+    // served at download_path() unless `served` is false (then its address answers 404).
+    void publish(int number, const std::map<std::string, std::string>& archives, bool served = true)
+    {
+        Json assets = Json::array();
+        for (const auto& [name, bytes] : archives) {
+            assets.push_back({{"name", name},
+                              {"size", bytes.size()},
+                              {"updated_at", "2026-01-0" + std::to_string(number) + "T00:00:00Z"},
+                              {"digest", nullptr},
+                              {"browser_download_url", server.url(download_path(name))}});
+            if (served) {
+                server.serve_bytes(download_path(name), bytes);
+            }
+        }
+        release = {{"name", "Nightly " + std::to_string(number)},
+                   {"tag_name", "nightly-" + std::to_string(number)},
+                   {"published_at", "2026-01-02T03:04:05Z"},
+                   {"html_url", server.url("/releases/tag/nightly-" + std::to_string(number))},
+                   {"assets", assets}};
+        server.serve_json(LATEST_RELEASE_PATH, release.dump());
+    }
+
+    // The package signature the state records for the published release.
+    Json package_signature() const
+    {
+        Json signature_assets = Json::object();
+        for (const auto& asset : release["assets"]) {
+            signature_assets[asset["name"].get<std::string>()] = {
+                {"size", asset["size"]}, {"updated_at", asset["updated_at"]}, {"digest", nullptr}};
+        }
+        return {{"release_tag", release["tag_name"]},
+                {"release_name", release["name"]},
+                {"assets", {{"Morvane.zip", signature_assets["Morvane.zip"]}, {"VR.zip", signature_assets["VR.zip"]}}}};
+    }
+
+    // Serves `bytes` at `path`. The first request sends half of them, then waits for the gate.
+    void serve_stalling_first(const std::string& path, std::string bytes, std::shared_future<void> gate)
+    {
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        server.serve(path, [bytes, gate, first](const httplib::Request&, httplib::Response& response) {
+            const bool stall = first->exchange(false);
+            response.set_content_provider(
+                bytes.size(), "application/octet-stream",
+                [bytes, gate, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    const std::size_t half = bytes.size() / 2;
+                    if (stall && offset == half) {
+                        gate.wait();
+                    }
+                    const std::size_t end = stall && offset < half ? half : bytes.size();
+                    return sink.write(bytes.data() + offset, std::min(length, end - offset));
+                });
+        });
+    }
+
+    LocalHttpServer server;
+    Json release;
+};
+
+// A window whose startup scan finds `games` and whose release check asks the service.
+std::unique_ptr<TestWindow> open_window(const NightlyService& service,
+                                        const std::vector<std::pair<std::string, std::filesystem::path>>& games)
+{
+    return std::make_unique<TestWindow>(scan_finding(games), std::nullopt, [&](AppDependencies& dependencies) {
+        dependencies.nightly_api_url = service.api_url();
+    });
+}
+
+std::filesystem::path make_game_folder(const QTemporaryDir& games, const std::string& key)
+{
+    const auto folder = normalize_path(to_path(games.path()) / key);
+    for (const auto& [name, content] : GAME_BEFORE) {
+        write_file(folder / name, content);
+    }
+    return folder;
+}
+
+QString row_status(TestWindow& window, const std::string& key)
+{
+    return (*window.app->game_status_vars.find(key))->get();
+}
+
+QPushButton* install_button(TestWindow& window, const std::string& key)
+{
+    return *window.app->install_buttons.find(key);
+}
+
+QPushButton* restore_button(TestWindow& window, const std::string& key)
+{
+    return *window.app->restore_buttons.find(key);
+}
+
+// The keys whose button of the map is enabled, in catalogue order.
+QStringList enabled(const GameMap<QPushButton*>& buttons)
+{
+    QStringList keys;
+    for (const auto& [key, button] : buttons) {
+        if (button->isEnabled()) {
+            keys << to_qstring(key);
+        }
+    }
+    return keys;
+}
+
+QString status(TestWindow& window)
+{
+    return window.app->status_var->get();
+}
+
+QStringList log_lines(TestWindow& window)
+{
+    return window.app->output->toPlainText().split('\n');
+}
+
+// The event log's lines without their local time.
+QStringList event_lines(TestWindow& window)
+{
+    QFile file(path_to_qstring(window.workdir() / "morvane_updater_events.log"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression time_field(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \| )");
+    for (QString& line : lines) {
+        line.remove(time_field);
+    }
+    return lines;
+}
+
+QString check_event(const std::string& key, const QString& result, int release = 1)
+{
+    return QStringLiteral("check | %1 | asset=Morvane.zip + VR.zip | release=nightly-%2 | result=%3")
+        .arg(to_qstring(key))
+        .arg(release)
+        .arg(result);
+}
+
+// JSON records compare by their text, which keeps member order.
+QString dump(const Json& value)
+{
+    return to_qstring(value.dump());
+}
+
+Json saved_state(TestWindow& window)
+{
+    return load_json_file(window.workdir() / "morvane_updater_state.json", Json());
+}
+
+void allow_another_check(TestWindow& window)
+{
+    std::lock_guard lock(window.app->state_lock);
+    window.app->state["release_check_history"] = Json::array();
+}
+
+// The game folder without the backup store, whose content is the engine's to check.
+std::map<std::string, std::string> game_files(const std::filesystem::path& folder)
+{
+    auto files = snapshot_tree(folder);
+    std::erase_if(files, [](const auto& entry) { return entry.first.starts_with("Backup/Morvane-Updater/"); });
+    return files;
+}
+
+std::vector<ScriptedDialogs::Call> calls_of_kind(const TestWindow& window, const QString& kind)
+{
+    std::vector<ScriptedDialogs::Call> calls;
+    for (const auto& call : window.dialogs->calls) {
+        if (call.kind == kind) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+QStringList check_log(const NightlyService& service, const QStringList& game_lines)
+{
+    return QStringList{"Latest nightly GitHub release checked successfully.",
+                       "Release name: " + to_qstring(service.release["name"].get<std::string>()),
+                       "Tag: " + to_qstring(service.release["tag_name"].get<std::string>()),
+                       "Published: 2026-01-02T03:04:05Z",
+                       "Page: " + to_qstring(service.release["html_url"].get<std::string>()),
+                       "Required assets: Morvane.zip + VR.zip",
+                       ""} +
+           game_lines;
+}
+
+} // namespace
+
+class NightlyCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A window that closes itself must not end the test run.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void check_install_check_restore_check()
+    {
+        NightlyService service;
+        service.publish(1, package_archives());
+        QTemporaryDir games;
+        const auto re4 = make_game_folder(games, "RE4");
+        auto window_owner = open_window(service, {{"RE4", re4}});
+        TestWindow& window = *window_owner;
+        App& app = *window.app;
+
+        // First check: a new package for every game; only RE4 has a folder.
+        app.check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        QCOMPARE(app.release_var->get(), QStringLiteral("Nightly Release: Nightly 1 (nightly-1)"));
+        QStringList game_lines;
+        QStringList expected_events;
+        for (const std::string_view key : GAME_KEYS) {
+            game_lines << to_qstring(key) + ": new or changed nightly package found.";
+            expected_events << check_event(std::string(key), "update_available");
+            QCOMPARE(row_status(window, std::string(key)),
+                     key == "RE4" ? QStringLiteral("New download available")
+                                  : QStringLiteral("New download available / folder missing"));
+        }
+        QCOMPARE(log_lines(window), check_log(service, game_lines) + QStringList{""});
+        QCOMPARE(event_lines(window), expected_events);
+        QCOMPARE(enabled(app.install_buttons), QStringList{"RE4"});
+        QCOMPARE(enabled(app.restore_buttons), QStringList{});
+        Json state = saved_state(window);
+        QCOMPARE(state["release_check_history"].size(), std::size_t{1});
+        QCOMPARE(dump(state["assets"]), dump(service.package_signature()["assets"]));
+        QCOMPARE(dump(state["installed_assets"]), dump(Json::object()));
+
+        // Install into RE4, confirmed.
+        window.dialogs->yes_no_answers.push_back(true);
+        install_button(window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly install complete"), WAIT_MS);
+        const QString confirmation =
+            QStringList{"This will download Morvane.zip + VR.zip, back up any files it is about to overwrite into:",
+                        path_to_qstring(re4 / "Backup" / "Morvane-Updater" / "RE4" / "latest"),
+                        "and then install the update into:", path_to_qstring(re4), "Continue?"}
+                .join("\n\n");
+        const std::vector<ScriptedDialogs::Call> install_calls{{"yes_no", confirmation},
+                                                               {"info", "RE4 update installed successfully."}};
+        QCOMPARE(window.dialogs->calls, install_calls);
+        QCOMPARE(log_lines(window).mid(game_lines.size() + 7),
+                 QStringList({"RE4: install complete.", "  Assets: Morvane.zip + VR.zip", "  Release: nightly-1",
+                              "  Backed up files: 1", "  New files added: 3",
+                              "  Runtime handling: Detected OpenVR in game root.", ""}));
+        QCOMPARE(row_status(window, "RE4"), QStringLiteral("Installed / nothing new at this time"));
+        QCOMPARE(enabled(app.install_buttons), QStringList{});
+        QCOMPARE(enabled(app.restore_buttons), QStringList{"RE4"});
+        expected_events << "install | RE4 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success";
+        QCOMPARE(event_lines(window), expected_events);
+        state = saved_state(window);
+        QCOMPARE(dump(state["installed_assets"]), dump({{"RE4", service.package_signature()}}));
+        const std::map<std::string, std::string> installed{
+            {"game.exe", "game"},
+            {"openvr_api.dll", "openvr 1"},
+            {"dinput8.dll", "morvane 1"},
+            {"reframework", "<dir>"},
+            {"reframework/plugins", "<dir>"},
+            {"reframework/plugins/morvane_vr.dll", "plugin 1"},
+            {"Backup", "<dir>"},
+            {"Backup/openxr_loader.dll", "openxr 1"},
+            {"Backup/Morvane-Updater", "<dir>"},
+        };
+        QCOMPARE(game_files(re4), installed);
+        QCOMPARE(read_file(re4 / "Backup" / "Morvane-Updater" / "RE4" / "latest" / "openvr_api.dll"),
+                 std::string("openvr 0"));
+        QVERIFY(window.app->download_progress->text().isEmpty());
+
+        // The same release again: nothing new for RE4.
+        allow_another_check(window);
+        app.check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        QCOMPARE(row_status(window, "RE4"), QStringLiteral("Nothing new at this time"));
+        QVERIFY(log_lines(window).contains("RE4: no new nightly package right now."));
+        QCOMPARE(event_lines(window).mid(expected_events.size(), 6).at(2), check_event("RE4", "already_installed"));
+        QCOMPARE(enabled(app.install_buttons), QStringList{});
+        QCOMPARE(enabled(app.restore_buttons), QStringList{"RE4"});
+
+        // Restore RE4, confirmed: the folder is as it was before the install.
+        window.dialogs->calls.clear();
+        window.dialogs->yes_no_answers.push_back(true);
+        app.log("before restore", true);
+        restore_button(window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly restore complete"), WAIT_MS);
+        const std::vector<ScriptedDialogs::Call> restore_calls{
+            {"yes_no", QStringList{"This will restore the previous version for RE4 using the updater backup stored in:",
+                                   path_to_qstring(re4 / "Backup" / "Morvane-Updater" / "RE4" / "latest"), "Continue?"}
+                           .join("\n\n")},
+            {"info", "RE4 restore completed successfully."}};
+        QCOMPARE(window.dialogs->calls, restore_calls);
+        QCOMPARE(log_lines(window),
+                 QStringList({"before restore", "RE4: restore complete.", "  Restored overwritten files: 1",
+                              "  Restored removed files: 0", "  Removed files added by last update: 3", ""}));
+        QCOMPARE(row_status(window, "RE4"), QStringLiteral("Restored previous version"));
+        QCOMPARE(enabled(app.restore_buttons), QStringList{});
+        QCOMPARE(enabled(app.install_buttons), QStringList{"RE4"});
+        QCOMPARE(event_lines(window).last(),
+                 QStringLiteral("restore | RE4 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"));
+        QCOMPARE(dump(saved_state(window)["installed_assets"]), dump(Json::object()));
+        auto restored = snapshot_tree(re4);
+        QCOMPARE(restored.erase("Backup"), std::size_t{1});
+        QCOMPARE(restored.erase("Backup/Morvane-Updater"), std::size_t{1});
+        QCOMPARE(restored, GAME_BEFORE);
+
+        // The package is new for RE4 again.
+        allow_another_check(window);
+        app.check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        QCOMPARE(row_status(window, "RE4"), QStringLiteral("New download available"));
+        QCOMPARE(event_lines(window).mid(event_lines(window).size() - 6, 6).at(2),
+                 check_event("RE4", "update_available"));
+        QCOMPARE(enabled(app.install_buttons), QStringList{"RE4"});
+    }
+
+    void a_third_check_within_the_hour_is_refused()
+    {
+        NightlyService service;
+        service.publish(1, package_archives());
+        auto window = open_window(service, {});
+        {
+            std::lock_guard lock(window->app->state_lock);
+            const double now = unix_time_now();
+            window->app->state["release_check_history"] = Json::array({now - 1000.5, now - 500});
+        }
+
+        window->app->check_release_button->click();
+
+        const std::vector<ScriptedDialogs::Call> expected{
+            {"info", "GitHub was checked recently.\n\nPlease wait 43 minutes 19 seconds before checking again."}};
+        QCOMPARE(window->dialogs->calls, expected);
+        QCOMPARE(service.server.request_count(LATEST_RELEASE_PATH), std::size_t{0});
+        QCOMPARE(status(*window), QStringLiteral("Status: Ready"));
+        QVERIFY(event_lines(*window).isEmpty());
+        QVERIFY(!std::filesystem::exists(window->workdir() / "morvane_updater_state.json"));
+    }
+
+    void a_release_without_vr_zip_offers_no_install()
+    {
+        NightlyService service;
+        service.publish(1, {{"Morvane.zip", package_archives().at("Morvane.zip")}});
+        QTemporaryDir games;
+        auto window = open_window(service, {{"RE4", make_game_folder(games, "RE4")}});
+
+        window->app->check_release_button->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        QStringList game_lines;
+        QStringList expected_events;
+        for (const std::string_view key : GAME_KEYS) {
+            QCOMPARE(row_status(*window, std::string(key)), QStringLiteral("Required asset missing"));
+            game_lines << to_qstring(key) + ": missing required asset(s): VR.zip";
+            expected_events << "check | " + to_qstring(key) + " | asset=Morvane.zip + VR.zip | result=asset_not_found";
+        }
+        QCOMPARE(log_lines(*window), check_log(service, game_lines) + QStringList{""});
+        QCOMPARE(event_lines(*window), expected_events);
+        QCOMPARE(enabled(window->app->install_buttons), QStringList{});
+        QVERIFY(window->app->pending_release_signatures.empty());
+        const Json state = saved_state(*window);
+        QCOMPARE(state["release_check_history"].size(), std::size_t{1});
+        QCOMPARE(dump(state["assets"]), dump(Json::object())); // only a complete package is recorded
+    }
+
+    void a_failed_check_is_reported_and_not_counted()
+    {
+        NightlyService service;
+        service.server.serve_status(LATEST_RELEASE_PATH, 500);
+        auto window = open_window(service, {});
+
+        window->app->check_release_button->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Error"), WAIT_MS);
+        const std::vector<ScriptedDialogs::Call> expected{{"error", "HTTP error while checking nightly release: 500"}};
+        QCOMPARE(window->dialogs->calls, expected);
+        QCOMPARE(window->app->release_var->get(), QStringLiteral("Nightly Release: Not checked yet"));
+        QVERIFY(!window->app->release_data);
+        QVERIFY(event_lines(*window).isEmpty());
+        std::lock_guard lock(window->app->state_lock);
+        QCOMPARE(get_check_history(window->app->state).size(), std::size_t{0});
+    }
+
+    void answering_no_changes_nothing_data()
+    {
+        QTest::addColumn<bool>("install");
+        QTest::newRow("install") << true;
+        QTest::newRow("restore") << false;
+    }
+
+    void answering_no_changes_nothing()
+    {
+        QFETCH(bool, install);
+        NightlyService service;
+        service.publish(1, package_archives());
+        QTemporaryDir games;
+        const auto re7 = make_game_folder(games, "RE7");
+        // A restore point written by hand, so the restore command has something to offer.
+        write_file(re7 / "Backup" / "Morvane-Updater" / "RE7" / "manifest.json", R"({"game": "RE7"})");
+        write_file(re7 / "Backup" / "Morvane-Updater" / "RE7" / "latest" / "openvr_api.dll", "openvr -1");
+        auto window = open_window(service, {{"RE7", re7}});
+        QCOMPARE(enabled(window->app->restore_buttons), QStringList{"RE7"});
+        if (install) {
+            window->app->check_release_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly release check complete"),
+                                      WAIT_MS);
+        }
+        const auto workdir_before = snapshot_tree(window->workdir());
+        const auto game_before = snapshot_tree(re7);
+        const QString status_before = status(*window);
+        window->dialogs->calls.clear();
+
+        (install ? install_button(*window, "RE7") : restore_button(*window, "RE7"))->click();
+
+        QCOMPARE(window->dialogs->calls.size(), std::size_t{1});
+        QCOMPARE(window->dialogs->calls.front().kind, QStringLiteral("yes_no"));
+        QCOMPARE(window->app->running_folder_operations(), 0);
+        QCOMPARE(status(*window), status_before);
+        QCOMPARE(snapshot_tree(window->workdir()), workdir_before);
+        QCOMPARE(snapshot_tree(re7), game_before);
+    }
+
+    void a_missing_download_is_an_http_error_and_leaves_the_row()
+    {
+        NightlyService service;
+        service.publish(1, package_archives(), false);
+        QTemporaryDir games;
+        const auto re2 = make_game_folder(games, "RE2");
+        auto window = open_window(service, {{"RE2", re2}});
+        window->app->check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        const QStringList events_before = event_lines(*window);
+        window->dialogs->calls.clear();
+        window->dialogs->yes_no_answers.push_back(true);
+
+        install_button(*window, "RE2")->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Error"), WAIT_MS);
+        QCOMPARE(window->dialogs->calls.back(), ScriptedDialogs::Call({"error", "HTTP error during install: 404"}));
+        QCOMPARE(log_lines(*window).at(log_lines(*window).size() - 2),
+                 QStringLiteral("HTTP error during install: 404"));
+        QCOMPARE(row_status(*window, "RE2"), QStringLiteral("New download available"));
+        QCOMPARE(enabled(window->app->install_buttons), QStringList{"RE2"});
+        QCOMPARE(event_lines(*window), events_before);
+        QCOMPARE(dump(saved_state(*window)["installed_assets"]), dump(Json::object()));
+        QCOMPARE(game_files(re2), (std::map<std::string, std::string>{{"game.exe", "game"},
+                                                                      {"openvr_api.dll", "openvr 0"},
+                                                                      {"Backup", "<dir>"},
+                                                                      {"Backup/Morvane-Updater", "<dir>"}}));
+        QVERIFY(window->app->download_progress->text().isEmpty());
+    }
+
+    void installs_on_one_folder_wait_for_each_other()
+    {
+        NightlyService service;
+        const auto archives = package_archives();
+        service.publish(1, archives);
+        Gate gate;
+        const std::string morvane_path = service.download_path("Morvane.zip");
+        service.serve_stalling_first(morvane_path, archives.at("Morvane.zip"), gate.future());
+        QTemporaryDir games;
+        const auto re4 = make_game_folder(games, "RE4");
+        const auto re7 = make_game_folder(games, "RE7");
+        auto window_owner = open_window(service, {{"RE4", re4}, {"RE7", re7}});
+        TestWindow& window = *window_owner;
+        window.app->check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        window.dialogs->yes_no_answers = {true, true, true};
+
+        // The first install stalls halfway through its first download; the line shows how far it came.
+        install_button(window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.app->download_progress->percent().has_value(), true, WAIT_MS);
+        const auto package_bytes = archives.at("Morvane.zip").size() + archives.at("VR.zip").size();
+        const auto half = archives.at("Morvane.zip").size() / 2;
+        QCOMPARE(window.app->download_progress->text(), QStringLiteral("Downloaded %1 of %2 (%3%)")
+                                                            .arg(readable_size(half), readable_size(package_bytes))
+                                                            .arg(half * 100 / package_bytes));
+        QCOMPARE(status(window), QStringLiteral("Status: Installing nightly package into RE4..."));
+
+        // A second install into the same folder waits and says so.
+        install_button(window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            status(window), QStringLiteral("Status: Waiting for the running install or restore of RE4 to finish..."),
+            WAIT_MS);
+        // An install into another folder runs meanwhile.
+        install_button(window, "RE7")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(calls_of_kind(window, "info").size(), std::size_t{1}, WAIT_MS);
+        QCOMPARE(calls_of_kind(window, "info").front().text, QStringLiteral("RE7 update installed successfully."));
+        QCOMPARE(service.server.request_count(morvane_path), std::size_t{2});
+        QTRY_COMPARE_WITH_TIMEOUT(window.app->running_folder_operations(), 2, WAIT_MS);
+
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(calls_of_kind(window, "info").size(), std::size_t{3}, WAIT_MS);
+        QCOMPARE(calls_of_kind(window, "info").back().text, QStringLiteral("RE4 update installed successfully."));
+        QCOMPARE(service.server.request_count(morvane_path), std::size_t{3});
+        QCOMPARE(calls_of_kind(window, "error").size(), std::size_t{0});
+        const QStringList events = event_lines(window);
+        QCOMPARE(events.filter(QRegularExpression("^install \\| RE4 ")).size(), 2);
+        QCOMPARE(events.filter(QRegularExpression("^install \\| RE7 ")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.app->download_progress->text().isEmpty(), WAIT_MS);
+        QCOMPARE(read_file(re4 / "dinput8.dll"), std::string("morvane 1"));
+    }
+
+    void closing_during_an_install_asks_and_waits()
+    {
+        NightlyService service;
+        const auto archives = package_archives();
+        service.publish(1, archives);
+        Gate gate;
+        service.serve_stalling_first(service.download_path("Morvane.zip"), archives.at("Morvane.zip"), gate.future());
+        QTemporaryDir games;
+        const auto re8 = make_game_folder(games, "RE8");
+        auto window = open_window(service, {{"RE8", re8}});
+        window->root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window->root));
+        window->app->check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        window->dialogs->yes_no_answers = {true, false, true};
+        install_button(*window, "RE8")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window->app->download_progress->percent().has_value(), WAIT_MS);
+        window->dialogs->calls.clear();
+
+        const ScriptedDialogs::Call question{
+            "yes_no", "An install or restore is still running.\n\nClose the updater once it has finished?"};
+        QVERIFY(!window->root.close()); // "No": nothing happens
+        QVERIFY(window->root.isVisible());
+        QVERIFY(!window->root.close()); // "Yes": the window stays until the install has ended
+        QVERIFY(window->root.isVisible());
+        QCOMPARE(window->dialogs->calls, std::vector<ScriptedDialogs::Call>({question, question}));
+
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->root.isVisible(), WAIT_MS);
+        QCOMPARE(window->dialogs->calls.back(), ScriptedDialogs::Call({"info", "RE8 update installed successfully."}));
+        QCOMPARE(event_lines(*window).last(),
+                 QStringLiteral("install | RE8 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"));
+    }
+
+    void closing_during_a_check_quits_at_once()
+    {
+        NightlyService service;
+        Gate gate;
+        service.server.serve(LATEST_RELEASE_PATH,
+                             [future = gate.future()](const httplib::Request&, httplib::Response& response) {
+                                 future.wait();
+                                 response.set_content("{}", "application/json");
+                             });
+        auto window = open_window(service, {});
+        window->root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window->root));
+        window->app->check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(service.server.request_count(LATEST_RELEASE_PATH), std::size_t{1}, WAIT_MS);
+        const auto workers = window->app->worker_count();
+
+        QVERIFY(window->root.close());
+        QVERIFY(window->dialogs->calls.empty());
+        window.reset(); // does not wait for the check
+
+        // The check ends after the App is gone; what it posts is dropped.
+        QCOMPARE(workers->running(), 1);
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(workers->running(), 0, WAIT_MS);
+        QTest::qWait(50);
+    }
+};
+
+QTEST_MAIN(NightlyCommandsTest)
+#include "nightly_commands_test.moc"
