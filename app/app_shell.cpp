@@ -34,7 +34,7 @@ constexpr int SECTION_SPACING = 10;
 
 int wheel_scroll_steps(int delta)
 {
-    return -delta / 120; // integer division truncates toward zero
+    return -(delta / 120); // integer division truncates toward zero; dividing first cannot overflow
 }
 
 App::App(QWidget* root_window, AppDependencies app_dependencies)

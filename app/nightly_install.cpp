@@ -37,12 +37,15 @@ void App::on_install_game(const std::string& game_key)
         dependencies.dialogs->show_info(QStringLiteral("Check the nightly GitHub release first."));
         return;
     }
+    // The record as validated: a check completing while the question below is open does not change
+    // what this install puts in.
+    const NightlyRelease release = *release_data;
     const auto folder = get_game_root_for_game(game_key);
     if (!is_valid_folder(folder)) {
         dependencies.dialogs->show_error(QStringLiteral("%1 root folder is not valid.").arg(to_qstring(game_key)));
         return;
     }
-    const std::vector<std::string> missing = missing_package_assets(*release_data);
+    const std::vector<std::string> missing = missing_package_assets(release);
     if (!missing.empty()) {
         dependencies.dialogs->show_error(QStringLiteral("The latest release is missing required asset(s): %1")
                                              .arg(to_qstring(join_texts(missing, ", "))));
@@ -60,14 +63,14 @@ void App::on_install_game(const std::string& game_key)
         return;
     }
     start_folder_operation(
-        *folder, game_key, [this, ui = ui_channel(), game_key, folder = *folder, release = *release_data] {
+        *folder, game_key, [this, ui = ui_channel(), view = download_progress, game_key, folder = *folder, release] {
             ui.post([this, game_key] {
                 set_status(QStringLiteral("Installing nightly package into %1...").arg(to_qstring(game_key)));
             });
             try {
                 Json manifest;
                 {
-                    DownloadReporter download(ui, download_progress, package_size(release));
+                    DownloadReporter download(ui, view, package_size(release));
                     manifest = backup_and_install(game_key, release, folder, download.callback());
                 }
                 record_install(game_key, release, manifest);

@@ -52,14 +52,14 @@ WrappedLabel::WrappedLabel(const QString& text, int wrap_width, QWidget* parent)
 }
 
 // QLabel's own hint for wrapped text is about 80 characters wide; the wrap width is the real limit.
+// The text is measured as QLabel lays it out, overhang of the last letter included: a width taken from
+// the advances alone can be a pixel short, which wraps the last word out of sight.
 QSize WrappedLabel::sizeHint() const
 {
-    int widest_line = 0;
-    for (const QString& line : text().split(QLatin1Char('\n'))) {
-        widest_line = std::max(widest_line, fontMetrics().horizontalAdvance(line));
-    }
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
-    const int width = std::min(wrap_width_, widest_line + margins + 1);
+    const QRect room(0, 0, std::max(wrap_width_ - margins, 1), QWIDGETSIZE_MAX);
+    const int text_width = fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, text()).width();
+    const int width = std::min(wrap_width_, text_width + margins);
     return {width, heightForWidth(width)};
 }
 

@@ -1,10 +1,9 @@
 #include "core/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,14 +20,25 @@ namespace {
 
 class TemporaryFile {
 public:
+    // A new name of this process is tried until one is free. The file is created with the usual
+    // permissions, which the umask narrows as for any new file; the umask itself is never changed, as
+    // it is shared by every thread that creates files.
     explicit TemporaryFile(const fs::path& target)
     {
-        auto pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ < 0) {
-            fail("cannot create a temporary file beside", target, errno);
+        static std::atomic<unsigned> sequence{0};
+        const std::string prefix =
+            (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "."))
+                .string();
+        for (;;) {
+            path_ = prefix + std::to_string(sequence++) + ".tmp";
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return;
+            }
+            if (errno != EEXIST) {
+                fail("cannot create a temporary file beside", target, errno);
+            }
         }
-        path_ = pattern;
     }
     ~TemporaryFile()
     {
@@ -58,10 +68,6 @@ public:
 
     void commit(const fs::path& target)
     {
-        // New files get the usual permissions rather than mkstemp's owner-only ones.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
         if (::fsync(fd_) != 0) {
             fail("cannot flush", path_, errno);
         }

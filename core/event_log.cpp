@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/text.h"
 
 namespace morvane {
 
@@ -67,15 +68,7 @@ std::string build_event_line(std::string_view action, std::string_view game_key,
     } else if (!is_empty_detail(details) && !(details.is_array() && details.empty())) {
         fields.push_back(plain_text(details));
     }
-
-    std::string line;
-    for (const auto& field : fields) {
-        if (!line.empty()) {
-            line += " | ";
-        }
-        line += field;
-    }
-    return line;
+    return join_texts(fields, " | ");
 }
 
 void append_event_log(std::string_view action, std::string_view game_key, const Json& details, std::optional<double> ts,

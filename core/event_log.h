@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "core/catalogue.h"
+#include "core/clock.h"
 #include "core/json_file.h"
 
 namespace morvane {
 
 // Local time of `ts` as "%Y-%m-%d %H:%M:%S".
-std::string format_event_timestamp(double ts);
+std::string format_event_timestamp(double ts = unix_time_now());
 
 // The line of one event, without its line break. `details` is an object (one "name=value" field per
 // member, sorted by name, null and "" skipped), a text (one field), or null (no field).

@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/file_read.h"
+#include "core/json_text.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -176,11 +177,7 @@ std::optional<Json> load_json_file(const fs::path& path)
     if (!text || text->starts_with(BYTE_ORDER_MARK) || !is_valid_utf8(*text)) {
         return std::nullopt;
     }
-    auto document = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) {
-        return std::nullopt;
-    }
-    return document;
+    return parse_json_text(*text);
 }
 
 Json load_json_file(const fs::path& path, Json default_value)

@@ -56,6 +56,9 @@ void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const std::vect
 {
     std::set<fs::path> candidates;
     for (const auto& rel_path : rel_paths) {
+        if (rel_path.has_root_path()) {
+            continue; // not below the game folder; its parents would also never end at an empty path
+        }
         for (auto folder = rel_path.parent_path(); !folder.empty() && folder != "."; folder = folder.parent_path()) {
             candidates.insert(folder);
         }
@@ -67,7 +70,8 @@ void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const std::vect
     for (const auto& folder : deepest_first) {
         std::error_code error;
         const auto path = game_root / folder;
-        if (fs::is_directory(path, error) && fs::is_empty(path, error) && !error) {
+        // A link to an empty folder is the player's, not a folder the install created.
+        if (fs::is_directory(fs::symlink_status(path, error)) && fs::is_empty(path, error) && !error) {
             fs::remove(path, error);
         }
     }

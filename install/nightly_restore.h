@@ -16,7 +16,7 @@ namespace morvane {
 Json restore_previous_install(std::string_view game_key, const std::filesystem::path& game_root);
 
 // Removes every ancestor folder of the relative paths that is empty when visited, deepest first, never
-// the game folder itself. Never fails.
+// the game folder itself; a rooted path and a link to a folder are left alone. Never fails.
 void cleanup_empty_dirs_for_new_files(const std::filesystem::path& game_root,
                                       const std::vector<std::filesystem::path>& rel_paths);
 

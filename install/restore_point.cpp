@@ -28,7 +28,10 @@ bool is_false_like(const Json& value)
     if (value.is_number()) {
         return value.get<double>() == 0.0;
     }
-    if (value.is_string() || value.is_array() || value.is_object()) {
+    if (value.is_string()) {
+        return value.get_ref<const std::string&>().empty();
+    }
+    if (value.is_array() || value.is_object()) {
         return value.empty();
     }
     return false;

@@ -147,9 +147,8 @@ void extract_zip(const fs::path& zip_path, const fs::path& extract_dir)
         const auto relative = clean_archive_entry_name(stored_name);
         const bool names_folder = stored_name.ends_with('/') || stored_name.ends_with('\\');
         if (names_folder) {
-            if (!relative.empty()) {
-                safe_makedirs(extract_dir / relative);
-            }
+            // A folder entry whose name cleans to nothing ("./", "../") names the extraction folder.
+            safe_makedirs(relative.empty() ? extract_dir : extract_dir / relative);
             continue;
         }
         if (relative.empty()) {

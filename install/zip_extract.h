@@ -14,9 +14,10 @@ namespace morvane {
 std::filesystem::path clean_archive_entry_name(std::string_view stored_name);
 
 // Extracts every entry of the archive, in central-directory order, beneath `extract_dir`, which is
-// created only when an entry needs it. Files carry the time of extraction; stored permissions are not
-// applied. Throws std::runtime_error with libzip's message for a file that is not a zip archive, a
-// damaged archive or an entry that needs a password, and for a file entry whose name cleans to nothing.
+// created only when an entry needs it (a folder entry whose name cleans to nothing names it). Files
+// carry the time of extraction; stored permissions are not applied. Throws std::runtime_error with
+// libzip's message for a file that is not a zip archive, a damaged archive or an entry that needs a
+// password, and for a file entry whose name cleans to nothing.
 void extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& extract_dir);
 
 } // namespace morvane

@@ -19,6 +19,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "core/paths.h"
 #include "core/utf8.h"
 
@@ -296,12 +297,12 @@ Json github_request(const std::string& url, const HttpTimeouts& timeouts)
         throw std::runtime_error("The response from " + host +
                                  " is not a JSON document (it starts with a byte-order mark).");
     }
-    try {
-        return Json::parse(body);
-    } catch (const Json::parse_error& error) {
-        throw std::runtime_error("The response from " + host + " is not a JSON document (syntax error at byte " +
-                                 std::to_string(error.byte) + ").");
+    // The nesting limit keeps a hostile document from exhausting the stack of the worker.
+    auto document = parse_json_text(body);
+    if (!document) {
+        throw std::runtime_error("The response from " + host + " is not a JSON document.");
     }
+    return std::move(*document);
 }
 
 void download_file(const std::string& url, const std::filesystem::path& dest_path, const DownloadProgress& progress,

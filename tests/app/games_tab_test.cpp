@@ -89,6 +89,11 @@ private slots:
                                                                     << "  RE3: Not found";
         QTest::newRow("empty field gets Steam's") << "" << true << "{steam}"
                                                   << "  RE3: {steam}";
+#ifndef _WIN32
+        // Tested as typed, not normalised: the system resolves ".." only after entering "missing".
+        QTest::newRow("typed text through a missing folder gets Steam's") << "{typed}/missing/.." << true << "{steam}"
+                                                                          << "  RE3: {steam}";
+#endif
     }
 
     void detect_replaces_only_fields_without_an_existing_folder()

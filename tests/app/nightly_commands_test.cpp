@@ -2,6 +2,7 @@
 // the button rules they apply, what they save and log, the order of operations on one game folder,
 // the download line and closing the window while work runs.
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -82,6 +83,15 @@ public:
                    {"published_at", "2026-01-02T03:04:05Z"},
                    {"html_url", server.url("/releases/tag/nightly-" + std::to_string(number))},
                    {"assets", assets}};
+        server.serve_json(LATEST_RELEASE_PATH, release.dump());
+    }
+
+    // Serves the published release with the given members replaced.
+    void amend(const Json& changes)
+    {
+        for (const auto& [member, value] : changes.items()) {
+            release[member] = value;
+        }
         server.serve_json(LATEST_RELEASE_PATH, release.dump());
     }
 
@@ -235,6 +245,20 @@ std::vector<ScriptedDialogs::Call> calls_of_kind(const TestWindow& window, const
     return calls;
 }
 
+// The package archives of the given names.
+std::map<std::string, std::string> archives_named(const QStringList& names)
+{
+    auto archives = package_archives();
+    std::erase_if(archives, [&](const auto& entry) { return !names.contains(to_qstring(entry.first)); });
+    return archives;
+}
+
+void check_and_wait(TestWindow& window)
+{
+    window.app->check_release_button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+}
+
 QStringList check_log(const NightlyService& service, const QStringList& game_lines)
 {
     return QStringList{"Latest nightly GitHub release checked successfully.",
@@ -290,6 +314,11 @@ private slots:
         QCOMPARE(state["release_check_history"].size(), std::size_t{1});
         QCOMPARE(dump(state["assets"]), dump(service.package_signature()["assets"]));
         QCOMPARE(dump(state["installed_assets"]), dump(Json::object()));
+        app.release_page_button->click();
+        const std::vector<ScriptedDialogs::Call> page_calls{
+            {"open_url", to_qstring(service.release["html_url"].get<std::string>())}};
+        QCOMPARE(window.dialogs->calls, page_calls);
+        window.dialogs->calls.clear();
 
         // Install into RE4, confirmed.
         window.dialogs->yes_no_answers.push_back(true);
@@ -479,6 +508,193 @@ private slots:
         QCOMPARE(status(*window), status_before);
         QCOMPARE(snapshot_tree(window->workdir()), workdir_before);
         QCOMPARE(snapshot_tree(re7), game_before);
+    }
+
+    void a_refused_command_shows_its_box_and_starts_nothing_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<QStringList>("assets"); // of the checked release
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("box_kind");
+        QTest::addColumn<QString>("box_text");
+        const auto row = [](const char* name, bool check, const QStringList& assets, const QString& command,
+                            const QString& key, const QString& box_kind, const QString& box_text) {
+            QTest::newRow(name) << check << assets << command << key << box_kind << box_text;
+        };
+        const QStringList complete{"Morvane.zip", "VR.zip"};
+        const QString check_first = "Check the nightly GitHub release first.";
+        row("install before any check", false, complete, "install", "RE4", "info", check_first);
+        row("release page before any check", false, complete, "page", "", "info", check_first);
+        row("install without a valid folder, checked before the assets", true, {"Morvane.zip"}, "install", "RE2",
+            "error", "RE2 root folder is not valid.");
+        row("install of a release without package assets", true, {}, "install", "RE4", "error",
+            "The latest release is missing required asset(s): Morvane.zip, VR.zip");
+        row("restore without a valid folder", false, complete, "restore", "RE2", "error",
+            "RE2 root folder is not valid.");
+        row("restore without a manifest", false, complete, "restore", "RE4", "info",
+            "There is no saved restore point for RE4.");
+    }
+
+    void a_refused_command_shows_its_box_and_starts_nothing()
+    {
+        QFETCH(bool, check);
+        QFETCH(QStringList, assets);
+        QFETCH(QString, command);
+        QFETCH(QString, key);
+        QFETCH(QString, box_kind);
+        QFETCH(QString, box_text);
+        NightlyService service;
+        service.publish(1, archives_named(assets));
+        QTemporaryDir games;
+        auto window = open_window(service, {{"RE4", make_game_folder(games, "RE4")}});
+        if (check) {
+            check_and_wait(*window);
+        }
+        const QString status_before = status(*window);
+        const QStringList events_before = event_lines(*window);
+        window->dialogs->calls.clear();
+
+        App& app = *window->app;
+        const std::map<QString, std::function<void()>> commands{
+            {"install", [&] { app.on_install_game(key.toStdString()); }},
+            {"restore", [&] { app.on_restore_game(key.toStdString()); }},
+            {"page", [&] { app.on_open_release_page(); }},
+        };
+        commands.at(command)();
+
+        QCOMPARE(window->dialogs->calls, std::vector<ScriptedDialogs::Call>({{box_kind, box_text}}));
+        QCOMPARE(app.running_folder_operations(), 0);
+        QCOMPARE(status(*window), status_before);
+        QCOMPARE(event_lines(*window), events_before);
+    }
+
+    void absent_release_fields_show_none_data()
+    {
+        QTest::addColumn<bool>("null_tag");
+        QTest::addColumn<QString>("tag_text");
+        QTest::newRow("null tag") << true << "None";
+        QTest::newRow("empty tag") << false << "";
+    }
+
+    void absent_release_fields_show_none()
+    {
+        QFETCH(bool, null_tag);
+        QFETCH(QString, tag_text);
+        NightlyService service;
+        service.publish(1, package_archives());
+        service.amend({{"name", nullptr},
+                       {"tag_name", null_tag ? Json() : Json("")},
+                       {"published_at", nullptr},
+                       {"html_url", nullptr}});
+        QTemporaryDir games;
+        auto window = open_window(service, {{"RE4", make_game_folder(games, "RE4")}});
+
+        check_and_wait(*window);
+
+        QCOMPARE(window->app->release_var->get(), "Nightly Release: None (" + tag_text + ")");
+        QCOMPARE(log_lines(*window).mid(0, 6), QStringList({"Latest nightly GitHub release checked successfully.",
+                                                            "Release name: None", "Tag: " + tag_text, "Published: None",
+                                                            "Page: None", "Required assets: Morvane.zip + VR.zip"}));
+        // The release detail is left out of the event line.
+        QCOMPARE(event_lines(*window).at(2),
+                 QStringLiteral("check | RE4 | asset=Morvane.zip + VR.zip | result=update_available"));
+        window->dialogs->calls.clear();
+        window->app->release_page_button->click();
+        QCOMPARE(window->dialogs->calls,
+                 std::vector<ScriptedDialogs::Call>({{"info", "Check the nightly GitHub release first."}}));
+
+        window->dialogs->yes_no_answers.push_back(true);
+        install_button(*window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly install complete"), WAIT_MS);
+        QVERIFY(log_lines(*window).contains("  Release: " + tag_text));
+        QCOMPARE(event_lines(*window).last(),
+                 QStringLiteral("install | RE4 | asset=Morvane.zip + VR.zip | result=success"));
+    }
+
+    void the_install_keeps_the_release_it_confirmed()
+    {
+        NightlyService service;
+        service.publish(1, package_archives());
+        const Json first_signature = service.package_signature();
+        QTemporaryDir games;
+        auto window_owner = open_window(service, {{"RE4", make_game_folder(games, "RE4")}});
+        TestWindow& window = *window_owner;
+        check_and_wait(window);
+        service.publish(2, archives_named({"Morvane.zip"}));
+
+        // A check of the new, incomplete release completes while the confirmation is open.
+        window.dialogs->yes_no_answers.push_back(true);
+        window.dialogs->while_asking = [&] {
+            window.app->check_release_button->click();
+            // Checked below, once the install has ended.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return window.app->release_var->get().contains("nightly-2"); }, WAIT_MS));
+        };
+        install_button(window, "RE4")->click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(status(window).endsWith("install complete") || status(window).endsWith("Error"),
+                                 WAIT_MS);
+        QCOMPARE(window.app->release_var->get(), QStringLiteral("Nightly Release: Nightly 2 (nightly-2)"));
+        QCOMPARE(calls_of_kind(window, "error"), std::vector<ScriptedDialogs::Call>{});
+        QCOMPARE(event_lines(window).last(),
+                 QStringLiteral("install | RE4 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"));
+        QCOMPARE(dump(saved_state(window)["installed_assets"]), dump({{"RE4", first_signature}}));
+    }
+
+    void the_restore_rule_reads_the_manifest_data()
+    {
+        QTest::addColumn<QString>("manifest"); // empty: none
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no manifest") << "" << false;
+        QTest::newRow("not JSON") << R"({"game": )" << false;
+        QTest::newRow("an array") << R"([{"game": "RE7"}])" << false;
+        QTest::newRow("an empty object") << "{}" << false;
+        QTest::newRow("no restore_available member") << R"({"game": "RE7"})" << true;
+        QTest::newRow("available") << R"({"restore_available": true})" << true;
+        QTest::newRow("a text") << R"({"restore_available": "no"})" << true;
+        QTest::newRow("empty text") << R"({"restore_available": ""})" << false;
+        QTest::newRow("one") << R"({"restore_available": 1})" << true;
+        QTest::newRow("used") << R"({"restore_available": false})" << false;
+        QTest::newRow("null") << R"({"restore_available": null})" << false;
+        QTest::newRow("zero") << R"({"restore_available": 0.0})" << false;
+        QTest::newRow("empty array") << R"({"restore_available": []})" << false;
+        QTest::newRow("empty object") << R"({"restore_available": {}})" << false;
+    }
+
+    void the_restore_rule_reads_the_manifest()
+    {
+        QFETCH(QString, manifest);
+        QFETCH(bool, offered);
+        QTemporaryDir games;
+        const auto re7 = make_game_folder(games, "RE7");
+        if (!manifest.isEmpty()) {
+            write_file(re7 / "Backup" / "Morvane-Updater" / "RE7" / "manifest.json", manifest.toStdString());
+        }
+
+        TestWindow window(scan_finding({{"RE7", re7}}));
+
+        QCOMPARE(enabled(window.app->restore_buttons), offered ? QStringList{"RE7"} : QStringList{});
+    }
+
+    void a_used_restore_point_fails_the_restore_and_records_nothing()
+    {
+        QTemporaryDir games;
+        const auto re7 = make_game_folder(games, "RE7");
+        write_file(re7 / "Backup" / "Morvane-Updater" / "RE7" / "manifest.json", R"({"restore_available": false})");
+        write_file(re7 / "Backup" / "Morvane-Updater" / "RE7" / "latest" / "openvr_api.dll", "openvr -1");
+        TestWindow window(scan_finding({{"RE7", re7}}));
+        window.dialogs->yes_no_answers.push_back(true);
+
+        window.app->on_restore_game("RE7");
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Error"), WAIT_MS);
+        QCOMPARE(window.dialogs->calls.back(),
+                 ScriptedDialogs::Call(
+                     {"error", "Restore failed: There is no active restore point for this game right now."}));
+        QCOMPARE(row_status(window, "RE7"), QStringLiteral("Not checked yet"));
+        QVERIFY(event_lines(window).isEmpty());
+        QVERIFY(!std::filesystem::exists(window.workdir() / "morvane_updater_state.json"));
     }
 
     void a_missing_download_is_an_http_error_and_leaves_the_row()

@@ -4,8 +4,10 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -28,6 +30,8 @@ public:
     std::deque<bool> yes_no_answers;                                 // empty: "No"
     std::deque<std::optional<std::filesystem::path>> folder_answers; // empty: cancelled
     std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
+    // Runs once while the next yes/no question is open, as the posted tasks a real modal box runs.
+    std::function<void()> while_asking;
 
     void show_info(const QString& text) override { calls.push_back({"info", text}); }
     void show_error(const QString& text) override { calls.push_back({"error", text}); }
@@ -35,6 +39,9 @@ public:
     bool ask_yes_no(const QString& text) override
     {
         calls.push_back({"yes_no", text});
+        if (const auto run = std::exchange(while_asking, nullptr)) {
+            run();
+        }
         return next(yes_no_answers, false);
     }
 

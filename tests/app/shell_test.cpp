@@ -1,6 +1,7 @@
 // The window's shell: page scrolling, the activity log, the error path, task dispatch, the header
 // and what the window shows at start.
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <QFile>
@@ -71,6 +72,7 @@ private slots:
         QTest::newRow("a notch and a half is one unit") << 180 << -1;
         QTest::newRow("a notch and a half back is one unit") << -180 << 1;
         QTest::newRow("no rotation") << 0 << 0;
+        QTest::newRow("the most negative rotation") << std::numeric_limits<int>::min() << 17895697;
     }
 
     void wheel_steps()
@@ -124,6 +126,33 @@ private slots:
         QScrollBar* scrollbar = window.app->output->verticalScrollBar();
         QVERIFY(scrollbar->maximum() > 0);
         QCOMPARE(scrollbar->value(), scrollbar->maximum());
+    }
+
+    void status_card_shows_the_whole_text_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a word with an overhanging last letter") << "Error";
+        QTest::newRow("ready") << "Ready";
+        QTest::newRow("a text longer than the wrap length")
+            << "Checking the latest nightly release on GitHub and comparing every game's package...";
+    }
+
+    // The App Status text wraps only where it is wider than 360 pixels, and never loses its last word.
+    void status_card_shows_the_whole_text()
+    {
+        QFETCH(QString, text);
+        TestWindow window;
+        window.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        window.app->set_status(text);
+        QLabel* label = label_with_text(window.root, "Status: " + text);
+        QVERIFY(label != nullptr);
+        QTRY_COMPARE(label->width(), label->sizeHint().width()); // laid out for the new text
+        QVERIFY(label->width() <= 360);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        if (label->fontMetrics().boundingRect(label->text()).width() < 360) {
+            QCOMPARE(label->heightForWidth(label->width()), label->heightForWidth(QWIDGETSIZE_MAX));
+        }
     }
 
     void worker_failure_reaches_the_error_path_data()

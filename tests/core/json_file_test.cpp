@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "core/json_text.h"
 #include "core/utf8.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,6 +88,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, JsonUnreadable,
                                            UnreadableCase{"TextAfterDocument", "{} {}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(JsonRead, RefusesDocumentsNestedDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    TempDir dir;
+    EXPECT_TRUE(load_json_file(dir.write_file("limit.json", nested(MAX_JSON_NESTING))).has_value());
+    EXPECT_FALSE(load_json_file(dir.write_file("deeper.json", nested(MAX_JSON_NESTING + 1))).has_value());
+    EXPECT_FALSE(load_json_file(dir.write_file("hostile.json", "{\"x\": " + nested(200000) + "}")).has_value());
+
+    // Brackets inside texts, escaped quotes among them, are not nesting.
+    const std::string in_text = "{\"a\": \"\\\"" + nested(MAX_JSON_NESTING + 1) + "\"}";
+    EXPECT_EQ(load_json_file(dir.write_file("text.json", in_text), nullptr)["a"], "\"" + nested(MAX_JSON_NESTING + 1));
+}
+
 TEST(JsonRead, MissingFileAndFolderGiveTheDefault)
 {
     TempDir dir;
@@ -109,6 +127,19 @@ TEST(JsonSave, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(read_file(file), format_json_document(Json{{"a", 1}}, native_newline()));
     EXPECT_EQ(testing::snapshot_tree(dir.path()).size(), 1u);
 }
+
+#ifndef _WIN32
+TEST(JsonSave, NewFilesGetTheUsualPermissions)
+{
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    save_json_file(dir / "doc.json", Json::object());
+    ::umask(mask);
+    EXPECT_EQ(std::filesystem::status(dir / "doc.json").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+#endif
 
 TEST(JsonSave, FailsWithoutItsFolderAndKeepsTheOldFileWhenItCannotReplaceIt)
 {

@@ -47,19 +47,24 @@ TEST_F(NightlyInstall, RefusesBeforeTouchingTheGameFolder)
     auto without_vr = release;
     without_vr.assets.erase("VR.zip");
     EXPECT_EQ(error_text([&] { install(without_vr); }), "The latest release is missing required asset(s): VR.zip");
-    EXPECT_EQ(error_text([&] { install(NightlyRelease{}); }),
+    // The assets are tested before the folder, the folder before any download address.
+    EXPECT_EQ(error_text([&] { backup_and_install("RE2", NightlyRelease{}, game_root_ / "missing"); }),
               "The latest release is missing required asset(s): Morvane.zip, VR.zip");
-    EXPECT_EQ(server_.requests().size(), 0u);
-
-    EXPECT_EQ(error_text([&] { backup_and_install("RE2", release, game_root_ / "missing"); }),
-              "The selected game folder does not exist.");
-
     auto without_url = release;
     without_url.assets["Morvane.zip"].download_url = "";
+    EXPECT_EQ(error_text([&] { backup_and_install("RE2", without_url, game_root_ / "missing"); }),
+              "The selected game folder does not exist.");
+    EXPECT_EQ(server_.requests().size(), 0u);
+
     EXPECT_EQ(error_text([&] { install(without_url); }), "Morvane.zip does not have a valid download URL.");
     without_url = release;
     without_url.assets["VR.zip"].download_url = nullptr;
     EXPECT_EQ(error_text([&] { install(without_url); }), "VR.zip does not have a valid download URL.");
+
+    // "Morvane.zip" is unpacked and listed before the address of "VR.zip" is looked at.
+    auto empty_morvane = nightly_release({{"only/empty/"}}, {{"v.txt", "v"}});
+    empty_morvane.assets["VR.zip"].download_url = nullptr;
+    EXPECT_EQ(error_text([&] { install(empty_morvane); }), "Morvane.zip did not contain any files to install.");
 
     const auto empty_vr = nightly_release({{"m.txt", "m"}}, {{"only/empty/"}});
     EXPECT_EQ(error_text([&] { install(empty_vr); }), "VR.zip did not contain any files to install.");
@@ -199,16 +204,27 @@ TEST_F(NightlyInstall, OrdinaryFilesAndDllsOutsidePackageRoots)
 #endif
 }
 
+// Every target is backed up before the first copy, so the second backup of the shared target is still
+// the parked file the player had, not the copy of the ordinary action.
 TEST_F(NightlyInstall, VrCopyOfARuntimeDllWinsAndAParkedTargetIsPlannedTwice)
 {
+    write_game_files({{"Backup/openxr_loader.dll", "parked xr"}});
+
     const auto manifest =
         install(nightly_release({{"openvr_api.dll", "Morvane vr"}, {"Backup/openxr_loader.dll", "Morvane parked xr"}},
                                 {{"openvr_api.dll", "VR vr"}, {"openxr_loader.dll", "VR xr"}}));
 
-    EXPECT_EQ(manifest["new_files"],
-              Json({native("Backup/openxr_loader.dll"), "openvr_api.dll", native("Backup/openxr_loader.dll")}));
+    EXPECT_EQ(manifest["overwritten_files"],
+              Json({native("Backup/openxr_loader.dll"), native("Backup/openxr_loader.dll")}));
+    EXPECT_EQ(manifest["new_files"], Json({"openvr_api.dll"}));
     EXPECT_EQ(game_file("openvr_api.dll"), "VR vr");
     EXPECT_EQ(game_file("Backup/openxr_loader.dll"), "VR xr");
+    EXPECT_EQ(latest(),
+              (std::map<std::string, std::string>{{"Backup", "<dir>"}, {"Backup/openxr_loader.dll", "parked xr"}}));
+
+    restore_previous_install("RE2", game_root_);
+    EXPECT_EQ(game_file("Backup/openxr_loader.dll"), "parked xr");
+    EXPECT_FALSE(fs::exists(game_root_ / "openvr_api.dll"));
 }
 
 TEST_F(NightlyInstall, SecondInstallReplacesTheRestorePoint)

@@ -39,13 +39,18 @@ TEST_F(NightlyRestore, PutsBackReplacedAndRemovedFilesAndDeletesAddedOnes)
                       {"keep/user.txt", "the player's"},
                       {"was_empty/new.dll", "new"},
                       {"Backup/openxr_loader.dll", "parked by the install"}});
+    fs::create_directories(game_root_ / "now_a_folder");
     write_backups({{"a.dll", "original a"}, {"openxr_loader.dll", "root xr"}});
     Json manifest = Json::object();
     manifest["game"] = "RE4";
     manifest["overwritten_files"] = {"a.dll", native("sub/b.dll")};
-    manifest["new_files"] = {native("n/m/new.dll"),       native("n/other.dll"),
-                             native("keep/new.dll"),      "gone.dll",
-                             native("was_empty/new.dll"), native("Backup/openxr_loader.dll")};
+    manifest["new_files"] = {native("n/m/new.dll"),
+                             native("n/other.dll"),
+                             native("keep/new.dll"),
+                             "gone.dll",
+                             native("was_empty/new.dll"),
+                             native("Backup/openxr_loader.dll"),
+                             "now_a_folder"};
     manifest["removed_files"] = {"openxr_loader.dll"};
     write_manifest(manifest);
     const double before = unix_time_now();
@@ -55,6 +60,7 @@ TEST_F(NightlyRestore, PutsBackReplacedAndRemovedFilesAndDeletesAddedOnes)
     EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original a"},
                                                                                   {"keep", "<dir>"},
                                                                                   {"keep/user.txt", "the player's"},
+                                                                                  {"now_a_folder", "<dir>"},
                                                                                   {"openxr_loader.dll", "root xr"},
                                                                                   {"sub", "<dir>"},
                                                                                   {"sub/b.dll", "installed b"}}));
@@ -113,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "There is no active restore point for this game right now."},
         RefusalCase{"ZeroIsFalse", R"({"restore_available": 0})", true,
                     "There is no active restore point for this game right now."},
+        RefusalCase{"EmptyTextIsFalse", R"({"restore_available": ""})", true,
+                    "There is no active restore point for this game right now."},
         RefusalCase{"NoLatest", R"({"game": "RE4"})", false, "The backup folder for restore was not found."},
         RefusalCase{"BackslashClimb", manifest_listing("overwritten_files", "..\\..\\x"), true, OUTSIDE + "..\\..\\x"},
         RefusalCase{"SlashClimb", manifest_listing("new_files", "a/../../x"), true, OUTSIDE + "a/../../x"},
@@ -136,6 +144,21 @@ TEST(CleanupEmptyDirs, RemovesEmptiedChainsDeepestFirstButNeverTheGameFolder)
                                       fs::path("k/l/x.dll").make_preferred(), "top.dll"});
     EXPECT_EQ(snapshot_tree(game.path()), (std::map<std::string, std::string>{{"k", "<dir>"}, {"k/user.txt", "kept"}}));
     EXPECT_TRUE(fs::is_directory(game.path()));
+}
+
+TEST(CleanupEmptyDirs, LeavesRootedPathsAndLinksToFoldersAlone)
+{
+    TempDir workspace;
+    const auto game = workspace.make_dir("game");
+    const auto outside = workspace.make_dir("outside/empty");
+#ifndef _WIN32
+    fs::create_directory_symlink(outside, game / "link");
+#endif
+    cleanup_empty_dirs_for_new_files(game, {outside / "x.dll", fs::path("link/x.dll").make_preferred()});
+    EXPECT_TRUE(fs::is_directory(outside));
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(game / "link"));
+#endif
 }
 
 } // namespace

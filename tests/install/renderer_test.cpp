@@ -117,6 +117,11 @@ TEST_F(Renderer, AMissingVrModDllKeepsThePreviousRestorePoint)
     install(fennick_release({{"dinput8.dll", "proxy 1"}, {"FNAFWPlugin.dll", "plugin 1"}}));
     fs::remove(game_root_ / "dinput8.dll");
 
+    // The archive's files are tested before the game root's dinput8.dll.
+    EXPECT_EQ(error_text([&] {
+                  install(fennick_release({{"readme.txt", "-"}}));
+              }),
+              "The downloaded Fennick zip did not contain the expected file(s): dinput8.dll, FNAFWPlugin.dll");
     EXPECT_EQ(error_text([&] {
                   install(fennick_release({{"dinput8.dll", "proxy 2"}, {"FNAFWPlugin.dll", "plugin 2"}}));
               }),
@@ -159,6 +164,47 @@ TEST_F(Renderer, RestoreRefusals)
     EXPECT_EQ(error_text([&] { restore(); }), "The backed up original dinput8.dll was not found.");
     EXPECT_EQ(game_file("dinput8.dll"), "proxy");
 }
+
+struct RendererRestoreCase {
+    const char* label;
+    std::map<std::string, std::string> backups;
+    Json overwritten_files;
+    Json new_files;
+    std::map<std::string, std::string> expected_game;
+};
+
+class RendererRestoreFollowsLatest : public Renderer, public ::testing::WithParamInterface<RendererRestoreCase> {};
+
+// Whether FNAFWPlugin.dll is put back or deleted depends on what "latest" holds, not on the file lists.
+TEST_P(RendererRestoreFollowsLatest, WhateverTheFileListsSay)
+{
+    write_game_files({{"dinput8.dll", "proxy"}, {"FNAFWPlugin.dll", "plugin"}});
+    for (const auto& [name, content] : GetParam().backups) {
+        write_file(key_dir() / "latest" / name, content);
+    }
+    Json manifest = Json::object();
+    manifest["overwritten_files"] = GetParam().overwritten_files;
+    manifest["new_files"] = GetParam().new_files;
+    save_json_file(key_dir() / "manifest.json", manifest);
+
+    restore();
+
+    EXPECT_EQ(game_snapshot_without_backup(), GetParam().expected_game);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererRestoreFollowsLatest,
+    ::testing::Values(RendererRestoreCase{"BackedUpPluginListedAsNew",
+                                          {{"dinput8.dll", "VR mod"}, {"FNAFWPlugin.dll", "old plugin"}},
+                                          {"dinput8.dll"},
+                                          {"FNAFWPlugin.dll"},
+                                          {{"FNAFWPlugin.dll", "old plugin"}, {"dinput8.dll", "VR mod"}}},
+                      RendererRestoreCase{"PluginWithoutBackupListedAsOverwritten",
+                                          {{"dinput8.dll", "VR mod"}},
+                                          {"dinput8.dll", "FNAFWPlugin.dll"},
+                                          Json::array(),
+                                          {{"dinput8.dll", "VR mod"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RendererInstalled, NeedsARegularPluginFileInAnExistingFolder)
 {

@@ -60,6 +60,15 @@ TEST(ZipExtract, EntriesAreWrittenInOrderAndLaterOnesReplaceEarlier)
     EXPECT_TRUE(fs::is_directory(workspace / "out/empty"));
 }
 
+TEST(ZipExtract, AFolderEntryWhoseNameCleansToNothingCreatesTheExtractionFolder)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_zip({{"../"}}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_TRUE(fs::is_directory(workspace / "out"));
+    EXPECT_TRUE(fs::is_empty(workspace / "out"));
+}
+
 TEST(ZipExtract, FilesCarryExtractionTimeAndNoStoredPermissions)
 {
     TempDir workspace;

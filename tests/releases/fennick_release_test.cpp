@@ -97,7 +97,9 @@ TEST(FetchLatestFennickRelease, ReleasePageFallsBackWhenMissingNullOrEmpty)
     for (const char* html_url : {R"()", R"("html_url": null,)", R"("html_url": "",)"}) {
         const std::string document =
             std::string(R"([{)") + html_url + R"( "tag_name": "x", "assets": [{"name": "RE9-AFW.zip"}]}])";
-        EXPECT_EQ(fetch(document).html_url, FENNICK_RELEASE_PAGE_FALLBACK) << document;
+        const FennickRelease release = fetch(document);
+        EXPECT_EQ(release.html_url, FENNICK_RELEASE_PAGE_FALLBACK) << document;
+        EXPECT_FALSE(release.is_prerelease) << document; // no "prerelease" member
     }
 }
 

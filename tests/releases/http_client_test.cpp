@@ -98,10 +98,11 @@ TEST(GithubRequest, RejectsBodiesThatAreNotStrictUtf8Json)
     server.serve_json("/two-documents", "{} {}");
     server.serve_json("/empty", "");
     server.serve_json("/byte-order-mark", "\xEF\xBB\xBF{}");
+    server.serve_json("/deeply-nested", std::string(100000, '[') + std::string(100000, ']'));
 
     EXPECT_THAT(failure_description([&] { github_request(server.url("/latin1")); }), HasSubstr("not valid UTF-8"));
     EXPECT_THAT(failure_description([&] { github_request(server.url("/overlong")); }), HasSubstr("not valid UTF-8"));
-    for (const char* path : {"/html", "/two-documents", "/empty", "/byte-order-mark"}) {
+    for (const char* path : {"/html", "/two-documents", "/empty", "/byte-order-mark", "/deeply-nested"}) {
         EXPECT_THAT(failure_description([&] { github_request(server.url(path)); }), HasSubstr("not a JSON document"))
             << path;
     }
