@@ -25,10 +25,12 @@ void BoundText::bind(QLabel* label)
 void BoundText::bind(QLineEdit* entry)
 {
     entry->setText(value_);
+    entry->setCursorPosition(0);
     // Only a differing text is written back, so the entry being typed into keeps its cursor.
     connect(this, &BoundText::changed, entry, [entry](const QString& value) {
         if (entry->text() != value) {
             entry->setText(value);
+            entry->setCursorPosition(0); // a long folder shows from its start, as it reads
         }
     });
     connect(entry, &QLineEdit::textChanged, this, &BoundText::set);
