@@ -147,9 +147,10 @@ private slots:
         window.app->set_status(text);
         QLabel* label = label_with_text(window.root, "Status: " + text);
         QVERIFY(label != nullptr);
-        QTRY_COMPARE(label->width(), label->sizeHint().width()); // laid out for the new text
+        // Laid out for the new text, in width and then in height.
+        QTRY_VERIFY(label->width() == label->sizeHint().width() &&
+                    label->height() >= label->heightForWidth(label->width()));
         QVERIFY(label->width() <= 360);
-        QVERIFY(label->height() >= label->heightForWidth(label->width()));
         if (label->fontMetrics().boundingRect(label->text()).width() < 360) {
             QCOMPARE(label->heightForWidth(label->width()), label->heightForWidth(QWIDGETSIZE_MAX));
         }
