@@ -31,4 +31,10 @@ struct InstallPlan {
 // from the last package that carries it at its root.
 InstallPlan plan_install_actions(const std::vector<SourceEntry>& source_entries, const RuntimeLayout& layout);
 
+// Throws UserError "The package lists a file inside the updater's backup folder: {path}" for the first
+// planned target inside Backup/Morvane-Updater of the game folder, where the restore points live: by
+// name without regard to case, and by the identity of the folder on disk, which also catches other
+// spellings of it (a Windows short name, a link). Changes nothing.
+void refuse_targets_in_backup_store(const InstallPlan& plan, const std::filesystem::path& game_root);
+
 } // namespace morvane

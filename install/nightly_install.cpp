@@ -1,5 +1,6 @@
 #include "install/nightly_install.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/asset_download.h"
+#include "install/background_download.h"
 #include "install/backup_store.h"
 #include "install/install_plan.h"
 #include "install/install_transaction.h"
@@ -63,32 +65,68 @@ struct DownloadedPackage {
     Json installed_from_url = Json::object();
 };
 
-// Downloads, checks and unpacks both assets into the scratch folder, "Morvane.zip" first.
+// The asset's download address; UserError when it has none.
+std::string asset_url(const NightlyRelease& release_data, const std::string& asset_name)
+{
+    auto url = text_or_empty(release_data.assets.at(asset_name).download_url);
+    if (url.empty()) {
+        throw UserError(asset_name + " does not have a valid download URL.");
+    }
+    return url;
+}
+
+// Unpacks one downloaded asset and appends its files, in listing order.
+void unpack_asset(const std::string& asset_name, const fs::path& archive, const fs::path& scratch,
+                  DownloadedPackage& package)
+{
+    const auto extract_dir = scratch / extraction_folder_name(asset_name);
+    extract_zip(archive, extract_dir);
+    const auto source_root = resolve_effective_source_root(extract_dir);
+    const auto files = list_all_files(source_root);
+    if (files.empty()) {
+        throw UserError(asset_name + " did not contain any files to install.");
+    }
+    for (const auto& rel_path : files) {
+        package.source_entries.push_back({source_root, rel_path});
+    }
+}
+
+// Downloads, checks and unpacks both assets into the scratch folder, "Morvane.zip" first. The network
+// and the disk work side by side: while one archive is unpacked, the next one downloads. Failures are
+// still reported in the order of the assets, each asset's after those of the assets before it.
 DownloadedPackage download_package(const NightlyRelease& release_data, const fs::path& scratch,
                                    const DownloadProgress& progress)
 {
     DownloadedPackage package;
-    for (auto name : NIGHTLY_PACKAGE_ASSETS) {
-        const std::string asset_name(name);
-        const auto& asset = release_data.assets.at(asset_name);
-        const auto url = text_or_empty(asset.download_url);
-        if (url.empty()) {
-            throw UserError(asset_name + " does not have a valid download URL.");
-        }
-        package.installed_from_url[asset_name] = url;
+    const auto archive_of = [&](const std::string& asset_name) { return scratch / path_from_utf8(asset_name); };
+    const auto start_download = [&](const std::string& asset_name, const std::string& url) {
+        return std::make_unique<BackgroundDownload>(
+            [&, asset_name, url](const DownloadProgress& forward) {
+                download_verified_asset(release_data.assets.at(asset_name), asset_name, url, archive_of(asset_name),
+                                        forward);
+            },
+            progress);
+    };
 
-        const auto archive = scratch / path_from_utf8(asset_name);
-        download_verified_asset(asset, asset_name, url, archive, progress);
-        const auto extract_dir = scratch / extraction_folder_name(asset_name);
-        extract_zip(archive, extract_dir);
-        const auto source_root = resolve_effective_source_root(extract_dir);
-        const auto files = list_all_files(source_root);
-        if (files.empty()) {
-            throw UserError(asset_name + " did not contain any files to install.");
+    std::unique_ptr<BackgroundDownload> download;
+    for (std::size_t index = 0; index < NIGHTLY_PACKAGE_ASSETS.size(); ++index) {
+        const std::string asset_name(NIGHTLY_PACKAGE_ASSETS[index]);
+        const auto url = asset_url(release_data, asset_name);
+        package.installed_from_url[asset_name] = url;
+        if (!download) {
+            download = start_download(asset_name, url);
         }
-        for (const auto& rel_path : files) {
-            package.source_entries.push_back({source_root, rel_path});
+        download->wait();
+        download.reset();
+
+        if (index + 1 < NIGHTLY_PACKAGE_ASSETS.size()) {
+            const std::string next_name(NIGHTLY_PACKAGE_ASSETS[index + 1]);
+            const auto next_url = text_or_empty(release_data.assets.at(next_name).download_url);
+            if (!next_url.empty()) { // a missing address is reported in turn, after this asset's failures
+                download = start_download(next_name, next_url);
+            }
         }
+        unpack_asset(asset_name, archive_of(asset_name), scratch, package);
     }
     return package;
 }
@@ -200,6 +238,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     try {
         const auto layout = choose_runtime_layout(game_root);
         const auto plan = plan_install_actions(package.source_entries, layout);
+        refuse_targets_in_backup_store(plan, game_root);
         const auto file_lists = back_up_targets(transaction, game_root, plan, layout);
         copy_package(transaction, game_root, plan, layout);
         const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};

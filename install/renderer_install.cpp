@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "install/asset_download.h"
 #include "install/backup_store.h"
+#include "install/entry_name.h"
 #include "install/install_transaction.h"
 #include "install/scratch_dir.h"
 #include "install/staging.h"

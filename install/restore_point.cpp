@@ -1,5 +1,8 @@
 #include "install/restore_point.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -65,10 +68,37 @@ std::optional<std::vector<std::string>> file_list(const Json& manifest, const ch
     return texts;
 }
 
+bool is_control_character(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+}
+
+// The path as the refusal shows it: control characters written as \u00XX, so none can cut the
+// sentence short or hide in it.
+std::string shown_path(std::string_view path)
+{
+    std::string shown;
+    for (const char c : path) {
+        if (is_control_character(c)) {
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\u%04X", static_cast<unsigned>(c));
+            shown += escaped.data();
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 bool is_inside_game_folder(std::string_view relative_path)
 {
+    // A NUL ends the name the file system sees, so "a.dll\0x" would act on "a.dll"; other control
+    // characters have no place in a file name of a game folder.
+    if (std::any_of(relative_path.begin(), relative_path.end(), is_control_character)) {
+        return false;
+    }
     if (relative_path.starts_with('/') || relative_path.starts_with('\\')) {
         return false;
     }
@@ -123,7 +153,7 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
     for (const auto& [texts, paths] : lists) {
         for (const auto& text : *texts) {
             if (!is_inside_game_folder(text)) {
-                throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + text);
+                throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + shown_path(text));
             }
             paths->push_back(path_from_utf8(text));
         }

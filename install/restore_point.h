@@ -29,14 +29,16 @@ struct RestorePoint {
 // "restore_available" is missing or not false-like (false, null, zero, an empty text, array or object).
 bool offers_restore_point(const Json& manifest);
 
-// False for a path that is absolute or rooted, carries a drive or UNC prefix, or has a ".." component,
-// with "/" and "\" both taken as separators, on every platform.
+// False for a path that is absolute or rooted, carries a drive or UNC prefix, has a ".." component
+// (with "/" and "\" both taken as separators, on every platform) or holds a control character (NUL
+// included).
 bool is_inside_game_folder(std::string_view relative_path);
 
 // Reads the key's manifest and checks, in this order: it exists; it is a non-empty JSON object whose
 // file lists are arrays of texts; it is active (a missing "restore_available" counts as active); every
 // listed path stays inside the game folder; "latest" is a folder. Throws UserError with the matching
-// sentence, or "The restore manifest lists a path outside the game folder: {path}". Touches nothing.
+// sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
+// path shown as \u00XX). Touches nothing.
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences);
 
 // Marks the manifest used ("restore_available" false, "restored_at" now), writes it back, then removes

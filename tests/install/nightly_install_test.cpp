@@ -261,6 +261,19 @@ TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
     EXPECT_TRUE(temp_files_empty());
 }
 
+// "VR.zip" downloads while "Morvane.zip" is unpacked; a failure of the first asset still comes first,
+// and the second one's download is over before the scratch folder goes.
+TEST_F(NightlyInstall, TheFirstAssetsFailureWinsOverTheSecondsRunningDownload)
+{
+    write_game_files({{"a.dll", "original"}});
+    const auto release = nightly_release({{"only/empty/"}}, {{"v.txt", "v"}});
+    server_.serve_status("/VR.zip", 404);
+
+    EXPECT_EQ(error_text([&] { install(release); }), "Morvane.zip did not contain any files to install.");
+    EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original"}}));
+    EXPECT_TRUE(temp_files_empty());
+}
+
 TEST_F(NightlyInstall, DigestMismatchFailsBeforeAnythingIsUnpacked)
 {
     write_game_files({{"a.dll", "original"}});
@@ -271,6 +284,46 @@ TEST_F(NightlyInstall, DigestMismatchFailsBeforeAnythingIsUnpacked)
     EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original"}}));
     EXPECT_TRUE(temp_files_empty());
 }
+
+struct HostileTargetCase {
+    const char* label;
+    std::string entry_name; // in "Morvane.zip", beside a top-level file so no folder is unwrapped
+    std::string refused_target;
+    bool mods_links_to_backup = false;
+};
+
+class NightlyInstallHostileTarget : public NightlyInstall, public ::testing::WithParamInterface<HostileTargetCase> {};
+
+// The restore points must survive whatever a package holds: a file planted in them would be "restored"
+// over the player's original.
+TEST_P(NightlyInstallHostileTarget, IsRefusedBeforeAnythingChanges)
+{
+    install_first_package();
+    if (GetParam().mods_links_to_backup) {
+        fs::create_directory_symlink(game_root_ / "Backup", game_root_ / "mods");
+    }
+    const auto before = snapshot_tree(game_root_);
+    const auto release =
+        nightly_release({{"readme.txt", "new readme"}, {GetParam().entry_name, "planted"}}, {{"v.txt", "v"}});
+
+    EXPECT_EQ(error_text([&] { install(release); }),
+              "The package lists a file inside the updater's backup folder: " + native(GetParam().refused_target));
+    EXPECT_EQ(snapshot_tree(game_root_), before);
+    EXPECT_TRUE(temp_files_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, NightlyInstallHostileTarget,
+    ::testing::Values(HostileTargetCase{"BackupCopy", "Backup/Morvane-Updater/RE2/latest/a.dll",
+                                        "Backup/Morvane-Updater/RE2/latest/a.dll"},
+                      HostileTargetCase{"OtherLetterCase", "BACKUP\\morvane-updater\\RE2\\manifest.json",
+                                        "BACKUP/morvane-updater/RE2/manifest.json"},
+                      HostileTargetCase{"AnotherKey", "Backup/Morvane-Updater/RE9-Fennick/latest/dinput8.dll",
+                                        "Backup/Morvane-Updater/RE9-Fennick/latest/dinput8.dll"},
+                      HostileTargetCase{"FileInPlaceOfTheStore", "Backup/Morvane-Updater", "Backup/Morvane-Updater"},
+                      HostileTargetCase{"ThroughALinkedFolder", "mods/Morvane-Updater/RE2/latest/a.dll",
+                                        "mods/Morvane-Updater/RE2/latest/a.dll", true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A file standing where the package needs a folder fails the copy pass even for root.
 TEST_F(NightlyInstall, CopyFailureInTheCopyPassPutsTheGameFolderBack)

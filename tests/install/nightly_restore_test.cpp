@@ -130,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Drive", manifest_listing("overwritten_files", "C:\\x"), true, OUTSIDE + "C:\\x"},
         RefusalCase{"DriveRelative", manifest_listing("new_files", "c:x"), true, OUTSIDE + "c:x"},
         RefusalCase{"Unc", manifest_listing("overwritten_files", "\\\\server\\share\\x"), true,
-                    OUTSIDE + "\\\\server\\share\\x"}),
+                    OUTSIDE + "\\\\server\\share\\x"},
+        // "a.dll\0x" would reach the file system as "a.dll", the backed-up file itself.
+        RefusalCase{"Nul", manifest_listing("new_files", std::string("a.dll\0x", 7)), true, OUTSIDE + "a.dll\\u0000x"},
+        RefusalCase{"ControlCharacters", manifest_listing("overwritten_files", "bin\n\x1Fx\x7F"), true,
+                    OUTSIDE + "bin\\u000A\\u001Fx\\u007F"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(CleanupEmptyDirs, RemovesEmptiedChainsDeepestFirstButNeverTheGameFolder)

@@ -1,10 +1,14 @@
 #include "install/zip_extract.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+#include "tests/support/small_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
@@ -47,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(ZipExtract, HostileEntryName,
                                            HostileNameCase{"ManyDots", ".../x.dll", "x.dll"},
                                            HostileNameCase{"ForbiddenCharacters", "ab:c<d>e|f\"g?h*.txt",
                                                            "ab_c_d_e_f_g_h_.txt"},
-                                           HostileNameCase{"TrailingDotsAndSpaces", "dir. /x.dll. .", "dir/x.dll"}),
+                                           HostileNameCase{"TrailingDotsAndSpaces", "dir. /x.dll. .", "dir/x.dll"},
+                                           HostileNameCase{"DeviceNames", "Aux/NUL.txt", "_Aux/_NUL.txt"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipExtract, EntriesAreWrittenInOrderAndLaterOnesReplaceEarlier)
@@ -82,6 +87,80 @@ TEST(ZipExtract, FilesCarryExtractionTimeAndNoStoredPermissions)
 
     EXPECT_GE(fs::last_write_time(workspace / "out/tool.exe"), before);
     EXPECT_EQ(fs::status(workspace / "out/tool.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// The message extract_zip fails with, or "<no error>", followed by the files left in `extract_dir`.
+std::string extraction_outcome(const fs::path& archive, const fs::path& extract_dir)
+{
+    std::string outcome = "<no error>";
+    try {
+        extract_zip(archive, extract_dir);
+    } catch (const std::exception& error) {
+        outcome = error.what();
+    }
+    for (const auto& [rel_path, content] : snapshot_tree(extract_dir)) {
+        outcome += "\n" + rel_path + " " + std::to_string(content.size());
+    }
+    return outcome;
+}
+
+TEST(ZipExtract, AnEntryThatInflatesPastItsDeclaredSizeIsCutOffThere)
+{
+    TempDir workspace;
+    const auto bomb = build_zip({{"bomb.bin", std::string(4 * 1024 * 1024, 'z')}, {"after.txt", "later entry"}});
+    const auto archive = workspace.write_file("archive.zip", with_declared_sizes(bomb, 1000));
+
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+
+    EXPECT_NE(outcome.find("Could not extract bomb.bin from archive"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("more than its declared"), std::string::npos) << outcome;
+    // Nothing past the declared size reached the disk, and the extraction stopped at that entry.
+    EXPECT_TRUE(outcome.ends_with("\nbomb.bin 0")) << outcome;
+}
+
+class ZipExtractOnSmallDisk : public ::testing::Test {
+protected:
+    // The outcome of unpacking `entries` onto a file system of `size_bytes`.
+    std::string extract_onto_small_disk(const std::vector<ZipEntry>& entries, std::size_t size_bytes)
+    {
+        const auto archive = workspace_.write_file("archive.zip", build_zip(entries));
+        const auto disk = workspace_.make_dir("disk");
+        const auto outcome =
+            run_on_small_file_system(disk, size_bytes, [&] { return extraction_outcome(archive, disk / "out"); });
+        if (!outcome) {
+            ADD_FAILURE() << "this system cannot mount a small file system without privileges";
+            return {};
+        }
+        return *outcome;
+    }
+
+    TempDir workspace_;
+};
+
+TEST_F(ZipExtractOnSmallDisk, RefusesBeforeWritingWhenTheDeclaredSizeDoesNotFit)
+{
+    const auto outcome =
+        extract_onto_small_disk({{"small.txt", "fits"}, {"big.bin", std::string(1024 * 1024, '\0')}}, 256 * 1024);
+    EXPECT_EQ(outcome, "There is not enough free disk space in " + (workspace_ / "disk").string() +
+                           ": 1.0 MB are needed, but only 256.0 KB are free.");
+}
+
+TEST_F(ZipExtractOnSmallDisk, StopsAtTheFirstFailedWrite)
+{
+    // Each file takes a whole 4 KB page, so 40 files of 100 bytes (4,000 bytes declared) overflow 64 KB.
+    std::vector<ZipEntry> entries;
+    for (int i = 10; i < 50; ++i) {
+        entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, 'x')});
+    }
+    const auto outcome = extract_onto_small_disk(entries, 64 * 1024);
+
+    EXPECT_TRUE(outcome.starts_with("filesystem error: cannot write extracted file: No space left on device ["))
+        << outcome;
+    // Files up to the failing one were written, none after it.
+    const auto written_files = std::count(outcome.begin(), outcome.end(), '\n');
+    EXPECT_GT(written_files, 5);
+    EXPECT_LT(written_files, 20);
+    EXPECT_EQ(outcome.find("file49.txt"), std::string::npos) << outcome;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -46,7 +48,44 @@ void add_entry(zip_t* archive, const ZipEntry& entry)
     }
 }
 
+std::uint32_t read_le(const std::string& bytes, std::size_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    }
+    return value;
+}
+
+void write_le32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes.at(at + static_cast<std::size_t>(i)) = static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+}
+
 } // namespace
+
+std::string with_declared_sizes(std::string archive, std::uint32_t declared_size)
+{
+    constexpr std::size_t END_RECORD_SIZE = 22;
+    const auto end_record = archive.size() - END_RECORD_SIZE; // build_zip writes no archive comment
+    if (archive.compare(end_record, 4, "PK\x05\x06") != 0) {
+        throw std::runtime_error("zip_builder: no end-of-directory record where expected");
+    }
+    const auto entry_count = read_le(archive, end_record + 10, 2);
+    std::size_t central = read_le(archive, end_record + 16, 4);
+    for (std::uint32_t entry = 0; entry < entry_count; ++entry) {
+        if (archive.compare(central, 4, "PK\x01\x02") != 0) {
+            throw std::runtime_error("zip_builder: damaged central directory");
+        }
+        write_le32(archive, central + 24, declared_size);
+        write_le32(archive, read_le(archive, central + 42, 4) + 22, declared_size); // the local header
+        central += 46 + read_le(archive, central + 28, 2) + read_le(archive, central + 30, 2) +
+                   read_le(archive, central + 32, 2);
+    }
+    return archive;
+}
 
 std::string build_zip(const std::vector<ZipEntry>& entries)
 {

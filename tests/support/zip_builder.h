@@ -21,4 +21,9 @@ struct ZipEntry {
 // entries, a valid empty archive.
 std::string build_zip(const std::vector<ZipEntry>& entries);
 
+// The archive with the unpacked size of every entry rewritten to `declared_size`, in its local header
+// and in the central directory alike, the way a crafted archive lies about its size. Archives of
+// build_zip only (no ZIP64 records).
+std::string with_declared_sizes(std::string archive, std::uint32_t declared_size);
+
 } // namespace morvane::testing

@@ -1,0 +1,109 @@
+#include "tests/support/small_file_system.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+
+namespace morvane::testing {
+
+namespace {
+
+bool write_proc_file(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// Inside the child: become root of a new user namespace (mapped to the caller's ids, so files keep
+// their owner) with a private mount namespace, then mount the tmpfs.
+std::string enter_and_mount(const std::filesystem::path& mount_point, std::size_t size_bytes, bool& unsupported)
+{
+    const auto uid = ::getuid();
+    const auto gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        unsupported = true;
+        return "<unshare failed>";
+    }
+    if (!write_proc_file("/proc/self/setgroups", "deny") ||
+        !write_proc_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_proc_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+        return "<id maps could not be written>";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "<mounts could not be made private>";
+    }
+    const auto options = "size=" + std::to_string(size_bytes);
+    if (::mount("small", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        return "<tmpfs could not be mounted>";
+    }
+    return {};
+}
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const auto count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<std::string> run_on_small_file_system(const std::filesystem::path& mount_point, std::size_t size_bytes,
+                                                    const std::function<std::string()>& body)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        return "<no pipe>";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        bool unsupported = false;
+        auto result = enter_and_mount(mount_point, size_bytes, unsupported);
+        if (result.empty()) {
+            try {
+                result = body();
+            } catch (const std::exception& error) {
+                result = std::string("<uncaught: ") + error.what() + ">";
+            }
+        }
+        const bool written = ::write(pipe_fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(unsupported ? 2 : (written ? 0 : 1));
+    }
+    ::close(pipe_fds[1]);
+    if (child < 0) {
+        ::close(pipe_fds[0]);
+        return "<fork failed>";
+    }
+    auto result = read_all(pipe_fds[0]);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "<child failed: " + result + ">";
+    }
+    return result;
+}
+
+} // namespace morvane::testing
