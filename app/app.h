@@ -10,9 +10,13 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include "app/app_dependencies.h"
@@ -20,6 +24,7 @@
 #include "app/folder_operations.h"
 #include "app/game_map.h"
 #include "app/ui_channel.h"
+#include "app/wheel_accumulator.h"
 #include "app/worker_count.h"
 #include "app/worker_errors.h"
 #include "core/json_file.h"
@@ -65,6 +70,9 @@ public:
     void log(const QString& text, bool clear = false);
     // The one error path: status "Error", the text as a log line, and an error box. UI thread only.
     void handle_error(const QString& text);
+    // The user's cancellation of a worker (its text is "Install cancelled."): the status and a log
+    // line say so; no error box, since the user asked for it. UI thread only.
+    void report_cancellation(const QString& text);
 
     // --- Task dispatch (task_dispatch.cpp) ---
     // Runs `work` once on a new background thread and returns at once. A failure escaping `work` is
@@ -73,14 +81,27 @@ public:
     void start_worker(std::function<void()> work);
     // An install or restore on `folder` (normalised): like start_worker, but `work` starts only once
     // every install or restore started earlier on the same folder has ended; while it waits, the status
-    // says so. The App and the window's closing wait for it, so `work` may use the App's state under
-    // state_lock.
+    // says so. From the start until it ends, the buttons that change the folder are disabled (see
+    // is_folder_busy). `work` returns its final step (completion or failure_step) instead of posting
+    // it: the step runs once the folder is free, after every button rule has been applied again. The
+    // App and the window's closing wait for it, so `work` may use the App's state under state_lock.
     void start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
-                                std::function<void()> work);
+                                std::function<FinalStep()> work);
+    // From a folder operation's catch block: the step that reports the failure, with the command's
+    // prefixes ("Install cancelled." alone for the user's cancellation).
+    FinalStep failure_step(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
+    // Whether an install or restore of the folder waits or runs. The rules of the buttons that change a
+    // game folder keep them disabled meanwhile: each row's "Install" and "Restore", and those handed to
+    // guard_folder_button. Any thread.
+    bool is_folder_busy(const std::optional<std::filesystem::path>& folder) const;
+    // Adds a button that changes the game's folder (the renderer's, for RE9) to those disabled as soon
+    // as an operation on that folder starts. Its rule must test is_folder_busy as well.
+    void guard_folder_button(std::string_view game_key, QPushButton* button);
     // The workers' way back to the UI thread; posts made after the App is gone are dropped. Any thread.
     const UiChannel& ui_channel() const { return ui_channel_; }
     // Queues the task for the UI thread; tasks posted by one thread run in the order posted. Any thread.
-    void post_to_ui(UiTask task);
+    // A failure of the task is reported with `failure_prefix` (see UiChannel::post).
+    void post_to_ui(UiTask task, const QString& failure_prefix = UiChannel::DEFAULT_FAILURE_PREFIX);
     // From a worker's catch block: formats the failure with the command's prefixes and posts it to
     // handle_error.
     void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
@@ -90,8 +111,9 @@ public:
     std::shared_ptr<const WorkerCount> worker_count() const { return workers_; }
     // Installs and restores started and not yet ended, waiting or working.
     int running_folder_operations() const;
-    // Runs a UI-thread step (handler, completion, rule); a failure ends the step and goes to stderr.
-    static void run_ui_step(const std::function<void()>& step);
+    // Runs a UI-thread step (handler, completion, rule). A failure ends the step where it stands and
+    // reaches handle_error as `failure_prefix` followed by its message (and the error stream too).
+    void run_ui_step(const QString& failure_prefix, const std::function<void()>& step);
 
     // --- Games table and folder commands (games_tab.cpp) ---
     // The trimmed text of the game's folder field, normalised; none when it has no field or no text.
@@ -163,7 +185,8 @@ public:
     QPushButton* fn_upscaler_button = nullptr;
 
 protected:
-    // The application-wide mouse wheel: scrolls the page (the activity log scrolls itself first).
+    // The application-wide mouse wheel: scrolls the page (the activity log scrolls itself first), by
+    // the pixels a touchpad reports or by whole steps of the wheel's rotation.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -181,24 +204,34 @@ private:
     void build_nightly_tab(QWidget* parent);
     void build_fennick_tab(QWidget* parent);
 
-    // Runs the command as a UI step each time the button is clicked.
+    // Runs the command as a UI step each time the button is clicked; a failure names the button (its
+    // accessible name, else its text).
     void connect_command(QPushButton* button, std::function<void()> command);
     // Applies a completed scan: the log lines, the fields it may replace, the rules and the status.
     void apply_scan_result(const DetectedPaths& result);
 
-    // Nightly completions, on the UI thread, and the workers' state updates under state_lock.
+    // Nightly completions, on the UI thread, and the workers' state updates under state_lock. A record
+    // step returns the warning to log when only its event line could not be written.
     void complete_release_check(const NightlyRelease& release, const GameMap<Json>& pending);
-    void record_install(const std::string& game_key, const NightlyRelease& release, const Json& manifest);
-    void complete_install(const std::string& game_key, const Json& manifest);
-    void record_restore(const std::string& game_key, const Json& manifest);
-    void complete_restore(const std::string& game_key, const Json& manifest);
+    std::optional<QString> record_install(const std::string& game_key, const NightlyRelease& release,
+                                          const Json& manifest);
+    void complete_install(const std::string& game_key, const Json& manifest,
+                          const std::optional<QString>& event_log_warning);
+    std::optional<QString> record_restore(const std::string& game_key, const Json& manifest);
+    void complete_restore(const std::string& game_key, const Json& manifest,
+                          const std::optional<QString>& event_log_warning);
 
     // After an install or restore ended: closes the window when the user asked for that and none runs.
     void close_if_requested();
+    // Disables every button that changes a folder on which an install or restore waits or runs.
+    void disable_busy_folder_buttons();
 
     UiChannel ui_channel_{this};
+    WheelAccumulator wheel_;
     std::shared_ptr<WorkerCount> workers_ = std::make_shared<WorkerCount>();
     std::shared_ptr<FolderOperations> folder_operations_ = std::make_shared<FolderOperations>();
+    // Buttons besides the rows' "Install" and "Restore" that change a game's folder, by game key.
+    std::vector<std::pair<std::string, QPointer<QPushButton>>> folder_buttons_;
     // The user asked to close the window once the running installs and restores have ended.
     bool close_when_idle_ = false;
 };

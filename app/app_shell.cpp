@@ -94,9 +94,18 @@ void App::handle_error(const QString& text)
     dependencies.dialogs->show_error(text);
 }
 
+void App::report_cancellation(const QString& text)
+{
+    set_status(text);
+    log(text);
+}
+
 void App::connect_command(QPushButton* button, std::function<void()> command)
 {
-    connect(button, &QPushButton::clicked, this, [command = std::move(command)] { run_ui_step(command); });
+    connect(button, &QPushButton::clicked, this, [this, button, command = std::move(command)] {
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        run_ui_step(QStringLiteral("%1 failed: ").arg(name), command);
+    });
 }
 
 void App::build_ui()
@@ -132,7 +141,7 @@ bool App::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == root && event->type() == QEvent::Close) {
         bool may_close = false; // should asking fail, an install is never cut off
-        run_ui_step([&] { may_close = allow_close(); });
+        run_ui_step(QStringLiteral("Closing the window failed: "), [&] { may_close = allow_close(); });
         event->setAccepted(may_close);
         return !may_close;
     }
@@ -147,7 +156,12 @@ bool App::eventFilter(QObject* watched, QEvent* event)
     if (output != nullptr && (widget == output || output->isAncestorOf(widget))) {
         return false;
     }
-    const int steps = wheel_scroll_steps(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (const int pixels = wheel->pixelDelta().y(); pixels != 0) {
+        main_scrollbar->setValue(main_scrollbar->value() - pixels);
+        return true;
+    }
+    const int steps = wheel_.steps(wheel->angleDelta().y());
     if (steps != 0) {
         main_scrollbar->setValue(main_scrollbar->value() + steps * main_scrollbar->singleStep());
     }

@@ -18,6 +18,7 @@ void BoundText::set(const QString& value)
 
 void BoundText::bind(QLabel* label)
 {
+    label->setTextFormat(Qt::PlainText); // the values hold texts from the network and file names
     label->setText(value_);
     connect(this, &BoundText::changed, label, &QLabel::setText);
 }

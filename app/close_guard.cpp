@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/app.h"
+#include "app/download_progress_view.h"
 
 namespace morvane {
 namespace {
@@ -19,8 +20,22 @@ bool App::allow_close()
     if (running_folder_operations() == 0) {
         return true;
     }
-    close_when_idle_ = dependencies.dialogs->ask_yes_no(
-        QStringLiteral("An install or restore is still running.\n\nClose the updater once it has finished?"));
+    if (!download_progress->has_downloads()) {
+        close_when_idle_ = dependencies.dialogs->ask_yes_no(
+            QStringLiteral("An install or restore is still running.\n\nClose the updater once it has finished?"));
+    } else {
+        // While a download runs, the user may also stop it: the install then rolls back, and the window
+        // closes once that is done.
+        const std::optional<int> answer = dependencies.dialogs->ask_choice(
+            QStringLiteral("An install or restore is still running.\n\nClose the updater once it has finished, or "
+                           "cancel the download and close once the install has been rolled back?"),
+            {QStringLiteral("Close When Finished"), QStringLiteral("Cancel Download and Close"),
+             QStringLiteral("Keep Open")});
+        close_when_idle_ = answer == 0 || answer == 1;
+        if (answer == 1) {
+            download_progress->cancel_all();
+        }
+    }
     // The last one may have ended while the question was open.
     return close_when_idle_ && running_folder_operations() == 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 namespace morvane {
 
@@ -17,6 +18,9 @@ public:
     virtual void show_error(const QString& text) = 0;
     // True when the user answers "Yes".
     virtual bool ask_yes_no(const QString& text) = 0;
+    // The index of the answer the user picks among `answers` (button texts, the first one the
+    // default), or none when the box is closed without an answer.
+    virtual std::optional<int> ask_choice(const QString& text, const QStringList& answers) = 0;
     // The chosen folder, or none when the user cancels.
     virtual std::optional<std::filesystem::path> choose_folder(const QString& title) = 0;
 };

@@ -2,42 +2,17 @@
 
 #include <algorithm>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/theme.h"
 #include "app/widget_kit.h"
 
 namespace morvane {
-
-// A flat track in the palette's line colour, filled from the left in its accent colour.
-class DownloadProgressBar : public QWidget {
-public:
-    explicit DownloadProgressBar(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    void set_percent(int percent)
-    {
-        percent_ = percent;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), theme_color("line"));
-        painter.fillRect(QRect(0, 0, width() * percent_ / 100, height()), theme_color("accent"));
-    }
-
-private:
-    int percent_ = 0;
-};
 
 QString readable_size(std::uint64_t bytes)
 {
@@ -49,9 +24,28 @@ DownloadProgressView::DownloadProgressView(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(6);
+
+    auto* line = new QHBoxLayout();
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
     label_ = make_label(this, QString(), body_font(), theme_color("muted"));
-    bar_ = new DownloadProgressBar(this);
-    layout->addWidget(label_);
+    cancel_button_ = make_button(this, QStringLiteral("Cancel"), ALT_BUTTON);
+    cancel_button_->setAccessibleName(QStringLiteral("Cancel download"));
+    // Pressed once, it waits for the stopped downloads to end; a download started later enables it again.
+    connect(cancel_button_, &QPushButton::clicked, this, [this] {
+        cancellation_->cancel_running();
+        cancel_button_->setEnabled(false);
+    });
+    line->addWidget(label_, 1);
+    line->addWidget(cancel_button_, 0, Qt::AlignVCenter);
+    layout->addLayout(line);
+
+    bar_ = new QProgressBar(this);
+    set_style_role(bar_, DOWNLOAD_BAR);
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(4);
+    bar_->setAccessibleName(QStringLiteral("Download progress"));
     layout->addWidget(bar_);
     update_display();
 }
@@ -63,7 +57,11 @@ std::uint64_t DownloadProgressView::new_download_id()
 
 void DownloadProgressView::show_progress(std::uint64_t id, std::uint64_t done, std::optional<std::uint64_t> total)
 {
+    const bool new_download = !downloads_.contains(id);
     downloads_.insert_or_assign(id, Download{done, total});
+    if (new_download) {
+        cancel_button_->setEnabled(true);
+    }
     update_display();
 }
 
@@ -71,6 +69,12 @@ void DownloadProgressView::end_progress(std::uint64_t id)
 {
     downloads_.erase(id);
     update_display();
+}
+
+void DownloadProgressView::cancel_all()
+{
+    cancellation_->cancel_all();
+    cancel_button_->setEnabled(false);
 }
 
 QString DownloadProgressView::text() const
@@ -104,8 +108,7 @@ void DownloadProgressView::update_display()
         }
     }
     label_->setText(text);
-    label_->setVisible(!text.isEmpty());
-    bar_->set_percent(percent_.value_or(0));
+    bar_->setValue(percent_.value_or(0));
     bar_->setVisible(percent_.has_value());
     // The card is only as tall as its texts while nothing downloads.
     setVisible(!downloads_.empty());

@@ -1,6 +1,7 @@
 #include "app/download_reporter.h"
 
 #include "app/download_progress_view.h"
+#include "core/errors.h"
 
 namespace morvane {
 namespace {
@@ -11,7 +12,8 @@ constexpr auto MINIMUM_POST_INTERVAL = std::chrono::milliseconds(100);
 
 DownloadReporter::DownloadReporter(UiChannel ui, DownloadProgressView* view,
                                    std::optional<std::uint64_t> expected_total)
-    : ui_(std::move(ui)), view_(view), id_(view->new_download_id()), expected_total_(expected_total)
+    : ui_(std::move(ui)), view_(view), id_(view->new_download_id()), cancellation_(view->cancellation()),
+      cancellation_round_(cancellation_->current_round()), expected_total_(expected_total)
 {
 }
 
@@ -29,6 +31,9 @@ DownloadProgress DownloadReporter::callback()
 
 void DownloadReporter::on_progress(std::uint64_t received, std::optional<std::uint64_t> file_total)
 {
+    if (cancellation_->is_cancelled(cancellation_round_)) {
+        throw OperationCancelled();
+    }
     // The engine reports each file from zero: a count that falls, or a file that had already reached
     // its announced size, means the next file has begun.
     const bool previous_complete = file_total_ && file_received_ > 0 && file_received_ >= *file_total_;

@@ -1,12 +1,16 @@
 // A worker's side of the download line: turns the engine's per-file progress into the running total
 // of the operation's download and posts it to the view, at most ten times a second plus the moment it
-// is complete. Lives on the worker for the download; its end removes the operation's entry.
+// is complete. When the user has stopped the download ("Cancel", or closing the window), the callback
+// throws OperationCancelled, which ends the transfer and the operation like any failure. Lives on the
+// worker for the download; its end removes the operation's entry.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "app/download_cancellation.h"
 #include "app/ui_channel.h"
 #include "releases/http_client.h"
 
@@ -23,7 +27,8 @@ public:
     DownloadReporter(const DownloadReporter&) = delete;
     DownloadReporter& operator=(const DownloadReporter&) = delete;
 
-    // The callback to hand to the engine; valid while this reporter lives.
+    // The callback to hand to the engine; valid while this reporter lives. Throws OperationCancelled
+    // once the download is stopped.
     DownloadProgress callback();
 
 private:
@@ -32,6 +37,8 @@ private:
     UiChannel ui_;
     DownloadProgressView* view_;
     std::uint64_t id_;
+    std::shared_ptr<const DownloadCancellation> cancellation_;
+    std::uint64_t cancellation_round_;
     std::optional<std::uint64_t> expected_total_;
     std::uint64_t earlier_files_ = 0; // bytes of the files downloaded before the current one
     std::uint64_t file_received_ = 0;

@@ -46,6 +46,13 @@ int FolderOperations::active() const
     return active_;
 }
 
+bool FolderOperations::is_busy(const std::filesystem::path& folder) const
+{
+    const std::string key = folder_key(folder);
+    std::lock_guard lock(mutex_);
+    return queues_.contains(key);
+}
+
 void FolderOperations::wait_until_idle() const
 {
     std::unique_lock lock(mutex_);

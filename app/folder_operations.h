@@ -43,6 +43,8 @@ public:
     std::shared_ptr<FolderTurn> start(const std::filesystem::path& folder);
     // Operations started and not yet released, waiting or working.
     int active() const;
+    // Whether an operation on the folder is started and not yet released.
+    bool is_busy(const std::filesystem::path& folder) const;
     // Blocks until no operation is active.
     void wait_until_idle() const;
 

@@ -198,7 +198,12 @@ void App::on_open_game_folder(const std::string& game_key)
         dependencies.dialogs->show_error(QStringLiteral("%1 folder was not found.").arg(to_qstring(game_key)));
         return;
     }
-    dependencies.shell->open_folder(*folder);
+    try {
+        dependencies.shell->open_folder(*folder);
+    } catch (const std::exception& error) {
+        handle_error(QStringLiteral("The folder %1 could not be opened: %2")
+                         .arg(path_to_qstring(*folder), QString::fromUtf8(error.what())));
+    }
 }
 
 void App::on_detect_games()
@@ -207,7 +212,8 @@ void App::on_detect_games()
     start_worker([this, ui = ui_channel(), scan = dependencies.scan_games] {
         ui.post([this] { set_status(QStringLiteral("Detecting Steam game folders...")); });
         DetectedPaths result = scan ? scan() : DetectedPaths{};
-        ui.post([this, result = std::move(result)] { apply_scan_result(result); });
+        ui.post([this, result = std::move(result)] { apply_scan_result(result); },
+                QStringLiteral("The folder scan finished, but its result could not be shown: "));
     });
 }
 

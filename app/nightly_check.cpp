@@ -1,9 +1,9 @@
 // "Check Nightly GitHub" and "Open Nightly Release Page".
 #include "app/app.h"
+#include "app/event_log_warning.h"
 #include "app/nightly_package.h"
 #include "app/text_conversion.h"
 #include "core/check_limiter.h"
-#include "core/event_log.h"
 #include "core/state.h"
 #include "core/text.h"
 #include "releases/signatures.h"
@@ -34,9 +34,9 @@ void App::on_check_release()
                     pending.insert_or_assign(key, *signature);
                 }
             }
-            ui.post([this, release = std::move(release), pending = std::move(pending)] {
-                complete_release_check(release, pending);
-            });
+            ui.post([this, release = std::move(release),
+                     pending = std::move(pending)] { complete_release_check(release, pending); },
+                    QStringLiteral("The release check finished, but its result could not be saved: "));
         } catch (...) {
             ui.post_failure(std::current_exception(),
                             {"Error while checking nightly release: ", "HTTP error while checking nightly release: "});
@@ -61,6 +61,13 @@ void App::complete_release_check(const NightlyRelease& release, const GameMap<Js
         log(QStringLiteral("Required assets: %1").arg(to_qstring(NIGHTLY_PACKAGE_LABEL)));
         log(QString());
 
+        // A lost event line does not undo the check: the first such failure shows once, as a warning.
+        std::optional<QString> event_log_warning;
+        const auto note_warning = [&](std::optional<QString> warning) {
+            if (warning && !event_log_warning) {
+                event_log_warning = std::move(warning);
+            }
+        };
         const std::vector<std::string> missing = missing_package_assets(release);
         for (const std::string_view key_view : GAME_KEYS) {
             const std::string key(key_view);
@@ -69,7 +76,7 @@ void App::complete_release_check(const NightlyRelease& release, const GameMap<Js
                 row_status->set(QStringLiteral("Required asset missing"));
                 log(QStringLiteral("%1: missing required asset(s): %2")
                         .arg(to_qstring(key), to_qstring(join_texts(missing, ", "))));
-                append_event_log("check", key, package_event_details("asset_not_found"));
+                note_warning(append_event_log_or_warning("check", key, package_event_details("asset_not_found")));
                 continue;
             }
             const Json* pending_signature = pending_release_signatures.find(key);
@@ -81,16 +88,21 @@ void App::complete_release_check(const NightlyRelease& release, const GameMap<Js
             if (differs) {
                 text = QStringLiteral("New download available");
                 log(QStringLiteral("%1: new or changed nightly package found.").arg(to_qstring(key)));
-                append_event_log("check", key, package_event_details("update_available", release.tag_name));
+                note_warning(append_event_log_or_warning("check", key,
+                                                         package_event_details("update_available", release.tag_name)));
             } else {
                 text = QStringLiteral("Nothing new at this time");
                 log(QStringLiteral("%1: no new nightly package right now.").arg(to_qstring(key)));
-                append_event_log("check", key, package_event_details("already_installed", release.tag_name));
+                note_warning(append_event_log_or_warning("check", key,
+                                                         package_event_details("already_installed", release.tag_name)));
             }
             if (!is_valid_folder(get_game_root_for_game(key))) {
                 text += QStringLiteral(" / folder missing");
             }
             row_status->set(text);
+        }
+        if (event_log_warning) {
+            log(*event_log_warning);
         }
         record_release_check(state, RELEASE_CHECK_HISTORY);
         save_state(state);

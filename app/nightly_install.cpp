@@ -3,9 +3,9 @@
 
 #include "app/app.h"
 #include "app/download_reporter.h"
+#include "app/event_log_warning.h"
 #include "app/nightly_package.h"
 #include "app/text_conversion.h"
-#include "core/event_log.h"
 #include "core/state.h"
 #include "core/text.h"
 #include "install/backup_store.h"
@@ -27,7 +27,8 @@ void App::refresh_install_button_states()
                 is_new = is_asset_new_or_changed(key, *release_data, state);
             }
         }
-        button->setEnabled(is_new && is_valid_folder(get_game_root_for_game(key)));
+        const auto folder = get_game_root_for_game(key);
+        button->setEnabled(is_new && is_valid_folder(folder) && !is_folder_busy(folder));
     }
 }
 
@@ -63,7 +64,8 @@ void App::on_install_game(const std::string& game_key)
         return;
     }
     start_folder_operation(
-        *folder, game_key, [this, ui = ui_channel(), view = download_progress, game_key, folder = *folder, release] {
+        *folder, game_key,
+        [this, ui = ui_channel(), view = download_progress, game_key, folder = *folder, release]() -> FinalStep {
             ui.post([this, game_key] {
                 set_status(QStringLiteral("Installing nightly package into %1...").arg(to_qstring(game_key)));
             });
@@ -73,25 +75,31 @@ void App::on_install_game(const std::string& game_key)
                     DownloadReporter download(ui, view, package_size(release));
                     manifest = backup_and_install(game_key, release, folder, download.callback());
                 }
-                record_install(game_key, release, manifest);
-                ui.post([this, game_key, manifest] { complete_install(game_key, manifest); });
+                const std::optional<QString> warning = record_install(game_key, release, manifest);
+                return {[this, game_key, manifest, warning] { complete_install(game_key, manifest, warning); },
+                        QStringLiteral("The install into %1 finished, but its result could "
+                                       "not be shown: ")
+                            .arg(to_qstring(game_key))};
             } catch (...) {
-                ui.post_failure(std::current_exception(), {"Install failed: ", "HTTP error during install: "});
+                return failure_step(std::current_exception(), {"Install failed: ", "HTTP error during install: "});
             }
         });
 }
 
-void App::record_install(const std::string& game_key, const NightlyRelease& release, const Json& manifest)
+std::optional<QString> App::record_install(const std::string& game_key, const NightlyRelease& release,
+                                           const Json& manifest)
 {
     std::lock_guard lock(state_lock);
     update_saved_package_signature(release, state);
     set_installed_asset_signature(game_key, release, state);
     save_state(state);
     pending_release_signatures.erase(game_key);
-    append_event_log("install", game_key, package_event_details("success", manifest.value("release_tag", Json())));
+    return append_event_log_or_warning("install", game_key,
+                                       package_event_details("success", manifest.value("release_tag", Json())));
 }
 
-void App::complete_install(const std::string& game_key, const Json& manifest)
+void App::complete_install(const std::string& game_key, const Json& manifest,
+                           const std::optional<QString>& event_log_warning)
 {
     log(QStringLiteral("%1: install complete.").arg(to_qstring(game_key)));
     log(QStringLiteral("  Assets: %1").arg(field_text(manifest.value("asset_name", Json()))));
@@ -103,6 +111,9 @@ void App::complete_install(const std::string& game_key, const Json& manifest)
     }
     if (const Json note = manifest.value("runtime_note", Json()); !note.is_null() && note != "") {
         log(QStringLiteral("  Runtime handling: %1").arg(field_text(note)));
+    }
+    if (event_log_warning) {
+        log(*event_log_warning);
     }
     (*game_status_vars.find(game_key))->set(QStringLiteral("Installed / nothing new at this time"));
     refresh_install_button_states();

@@ -2,9 +2,9 @@
 #include <QPushButton>
 
 #include "app/app.h"
+#include "app/event_log_warning.h"
 #include "app/nightly_package.h"
 #include "app/text_conversion.h"
-#include "core/event_log.h"
 #include "core/state.h"
 #include "install/backup_store.h"
 #include "install/nightly_restore.h"
@@ -27,7 +27,7 @@ void App::refresh_restore_button_states()
 {
     for (auto& [key, button] : restore_buttons) {
         const auto folder = get_game_root_for_game(key);
-        button->setEnabled(is_valid_folder(folder) && has_restore_point(*folder, key));
+        button->setEnabled(is_valid_folder(folder) && !is_folder_busy(folder) && has_restore_point(*folder, key));
     }
 }
 
@@ -54,34 +54,41 @@ void App::on_restore_game(const std::string& game_key)
     if (!dependencies.dialogs->ask_yes_no(question.join(QStringLiteral("\n\n")))) {
         return;
     }
-    start_folder_operation(*folder, game_key, [this, ui = ui_channel(), game_key, folder = *folder] {
+    start_folder_operation(*folder, game_key, [this, ui = ui_channel(), game_key, folder = *folder]() -> FinalStep {
         ui.post([this, game_key] {
             set_status(QStringLiteral("Restoring previous version for %1...").arg(to_qstring(game_key)));
         });
         try {
             const Json manifest = restore_previous_install(game_key, folder);
-            record_restore(game_key, manifest);
-            ui.post([this, game_key, manifest] { complete_restore(game_key, manifest); });
+            const std::optional<QString> warning = record_restore(game_key, manifest);
+            return {[this, game_key, manifest, warning] { complete_restore(game_key, manifest, warning); },
+                    QStringLiteral("The restore of %1 finished, but its result could not be shown: ")
+                        .arg(to_qstring(game_key))};
         } catch (...) {
-            ui.post_failure(std::current_exception(), {"Restore failed: ", ""});
+            return failure_step(std::current_exception(), {"Restore failed: ", ""});
         }
     });
 }
 
-void App::record_restore(const std::string& game_key, const Json& manifest)
+std::optional<QString> App::record_restore(const std::string& game_key, const Json& manifest)
 {
     std::lock_guard lock(state_lock);
     clear_installed_asset_signature(game_key, state);
     save_state(state);
-    append_event_log("restore", game_key, package_event_details("success", manifest.value("release_tag", Json())));
+    return append_event_log_or_warning("restore", game_key,
+                                       package_event_details("success", manifest.value("release_tag", Json())));
 }
 
-void App::complete_restore(const std::string& game_key, const Json& manifest)
+void App::complete_restore(const std::string& game_key, const Json& manifest,
+                           const std::optional<QString>& event_log_warning)
 {
     log(QStringLiteral("%1: restore complete.").arg(to_qstring(game_key)));
     log(QStringLiteral("  Restored overwritten files: %1").arg(manifest_list_count(manifest, "overwritten_files")));
     log(QStringLiteral("  Restored removed files: %1").arg(manifest_list_count(manifest, "removed_files")));
     log(QStringLiteral("  Removed files added by last update: %1").arg(manifest_list_count(manifest, "new_files")));
+    if (event_log_warning) {
+        log(*event_log_warning);
+    }
     (*game_status_vars.find(game_key))->set(QStringLiteral("Restored previous version"));
     refresh_restore_button_states();
     refresh_install_button_states();

@@ -1,27 +1,65 @@
 #include "app/qt_dialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/text_conversion.h"
 #include "core/catalogue.h"
 
 namespace morvane {
+namespace {
+
+// A modal box titled with the program's title whose text is plain text: messages carry release
+// names, paths and error texts from outside, which must never be read as markup.
+int run_message_box(QWidget* owner, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                    QMessageBox::StandardButton default_button)
+{
+    QMessageBox box(icon, to_qstring(APP_TITLE), text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return box.exec();
+}
+
+} // namespace
 
 void QtDialogs::show_info(const QString& text)
 {
-    QMessageBox::information(owner_, to_qstring(APP_TITLE), text);
+    run_message_box(owner_, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::show_error(const QString& text)
 {
-    QMessageBox::critical(owner_, to_qstring(APP_TITLE), text);
+    run_message_box(owner_, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::ask_yes_no(const QString& text)
 {
-    return QMessageBox::question(owner_, to_qstring(APP_TITLE), text, QMessageBox::Yes | QMessageBox::No) ==
+    return run_message_box(owner_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+std::optional<int> QtDialogs::ask_choice(const QString& text, const QStringList& answers)
+{
+    QMessageBox box(QMessageBox::Question, to_qstring(APP_TITLE), text, QMessageBox::NoButton, owner_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& answer : answers) {
+        buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        box.setEscapeButton(buttons.back()); // the last answer is the one that changes nothing
+    }
+    box.exec();
+    const auto picked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    if (picked == buttons.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(picked - buttons.begin());
 }
 
 std::optional<std::filesystem::path> QtDialogs::choose_folder(const QString& title)

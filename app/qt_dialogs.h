@@ -15,6 +15,7 @@ public:
     void show_info(const QString& text) override;
     void show_error(const QString& text) override;
     bool ask_yes_no(const QString& text) override;
+    std::optional<int> ask_choice(const QString& text, const QStringList& answers) override;
     std::optional<std::filesystem::path> choose_folder(const QString& title) override;
 
 private:

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <thread>
 
+#include <QPushButton>
+
 #include "app/app.h"
 #include "app/text_conversion.h"
 
@@ -30,33 +32,71 @@ void App::start_worker(std::function<void()> work)
 }
 
 void App::start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
-                                 std::function<void()> work)
+                                 std::function<FinalStep()> work)
 {
     // The place in the folder's queue is taken here, on the UI thread, so operations run in the order
-    // the user started them.
+    // the user started them, and a second press finds the folder's buttons already disabled.
     std::shared_ptr<FolderTurn> turn = folder_operations_->start(folder);
+    disable_busy_folder_buttons();
     const QString waiting_text =
         QStringLiteral("Waiting for the running install or restore of %1 to finish...").arg(to_qstring(game_key));
     start_worker([this, ui = ui_channel_, turn, waiting_text, work = std::move(work)] {
         turn->wait([&] { ui.post([this, waiting_text] { set_status(waiting_text); }); });
-        // The folder is free again, and a close the user asked for may now happen.
-        const auto end_turn = [&] {
-            turn->release();
-            ui.post([this] { close_if_requested(); });
-        };
+        FinalStep last;
         try {
-            work();
+            last = work();
         } catch (...) {
-            end_turn();
-            throw;
+            last = failure_step(std::current_exception(), {"", ""});
         }
-        end_turn();
+        // The folder is free before its final step runs, so the rules that step applies see it free.
+        turn->release();
+        ui.post(
+            [this, task = std::move(last.task)] {
+                run_ui_step(UiChannel::DEFAULT_FAILURE_PREFIX, [this] { refresh_all_button_states(); });
+                task();
+            },
+            last.failure_prefix);
+        // A close the user asked for may now happen.
+        ui.post([this] { close_if_requested(); });
     });
 }
 
-void App::post_to_ui(UiTask task)
+FinalStep App::failure_step(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
 {
-    ui_channel_.post(std::move(task));
+    return {[this, report = failure_report(failure, prefixes)] { report(*this); }, UiChannel::DEFAULT_FAILURE_PREFIX};
+}
+
+bool App::is_folder_busy(const std::optional<std::filesystem::path>& folder) const
+{
+    return folder && folder_operations_->is_busy(*folder);
+}
+
+void App::guard_folder_button(std::string_view game_key, QPushButton* button)
+{
+    folder_buttons_.emplace_back(std::string(game_key), button);
+}
+
+void App::disable_busy_folder_buttons()
+{
+    const auto disable_if_busy = [this](std::string_view key, QPushButton* button) {
+        if (button != nullptr && is_folder_busy(get_game_root_for_game(key))) {
+            button->setEnabled(false);
+        }
+    };
+    for (auto& [key, button] : install_buttons) {
+        disable_if_busy(key, button);
+    }
+    for (auto& [key, button] : restore_buttons) {
+        disable_if_busy(key, button);
+    }
+    for (const auto& [key, button] : folder_buttons_) {
+        disable_if_busy(key, button);
+    }
+}
+
+void App::post_to_ui(UiTask task, const QString& failure_prefix)
+{
+    ui_channel_.post(std::move(task), failure_prefix);
 }
 
 void App::post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
@@ -74,14 +114,24 @@ int App::running_folder_operations() const
     return folder_operations_->active();
 }
 
-void App::run_ui_step(const std::function<void()>& step)
+void App::run_ui_step(const QString& failure_prefix, const std::function<void()>& step)
 {
+    QString reason;
     try {
         step();
+        return;
     } catch (const std::exception& error) {
-        std::cerr << "Window step failed: " << error.what() << '\n';
+        reason = QString::fromUtf8(error.what());
     } catch (...) {
-        std::cerr << "Window step failed.\n";
+        reason = QStringLiteral("unknown failure");
+    }
+    std::cerr << "Window step failed: " << (failure_prefix + reason).toStdString() << '\n';
+    try {
+        handle_error(failure_prefix + reason);
+    } catch (const std::exception& error) {
+        std::cerr << "The error could not be shown: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "The error could not be shown.\n";
     }
 }
 

@@ -178,6 +178,12 @@ QString application_style_sheet()
     rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:selected",
          QStringLiteral("background: %1; color: #ffffff;").arg(hex("accent")));
 
+    // The download bar: a flat 4-pixel track in the line colour, filled in the accent colour.
+    rule(role("QProgressBar", DOWNLOAD_BAR),
+         QStringLiteral("background: %1; border: 0px; border-radius: 0px; min-height: 4px; max-height: 4px;")
+             .arg(hex("line")));
+    rule(role("QProgressBar", DOWNLOAD_BAR) + "::chunk", QStringLiteral("background: %1;").arg(hex("accent")));
+
     rule(QStringLiteral("QScrollBar:vertical"),
          QStringLiteral("background: %1; width: 16px; margin: 16px 0px 16px 0px; border: 1px solid %2;")
              .arg(hex("panel"), hex("line")));

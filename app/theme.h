@@ -17,6 +17,7 @@ inline constexpr const char* ALT_BUTTON = "Alt.TButton";
 inline constexpr const char* RED_LABELFRAME = "Red.TLabelframe";
 inline constexpr const char* DARK_ENTRY = "Dark.TEntry";
 inline constexpr const char* DARK_NOTEBOOK = "Dark.TNotebook";
+inline constexpr const char* DOWNLOAD_BAR = "Download.Horizontal.TProgressbar";
 
 // The colour of a palette key, or of a literal "#rrggbb".
 QColor theme_color(std::string_view key_or_hex);

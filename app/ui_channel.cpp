@@ -7,19 +7,31 @@
 
 namespace morvane {
 
+const QString UiChannel::DEFAULT_FAILURE_PREFIX =
+    QStringLiteral("A task finished, but the window could not show its result: ");
+
+std::function<void(App&)> failure_report(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
+{
+    QString text = to_qstring(describe_worker_failure(failure, prefixes));
+    if (is_cancellation(failure)) {
+        return [text = std::move(text)](App& app) { app.report_cancellation(text); };
+    }
+    return [text = std::move(text)](App& app) { app.handle_error(text); };
+}
+
 UiChannel::UiChannel(App* app) : shared_(std::make_shared<Shared>())
 {
     shared_->app = app;
 }
 
-void UiChannel::post(UiTask task) const
+void UiChannel::post(UiTask task, const QString& failure_prefix) const
 {
-    post_to_app([task = std::move(task)](App&) { task(); });
+    post_to_app([task = std::move(task)](App&) { task(); }, failure_prefix);
 }
 
 void UiChannel::post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes) const
 {
-    post_to_app([text = to_qstring(describe_worker_failure(failure, prefixes))](App& app) { app.handle_error(text); });
+    post_to_app(failure_report(failure, prefixes), DEFAULT_FAILURE_PREFIX);
 }
 
 void UiChannel::close() const
@@ -28,7 +40,7 @@ void UiChannel::close() const
     shared_->app = nullptr;
 }
 
-void UiChannel::post_to_app(std::function<void(App&)> task) const
+void UiChannel::post_to_app(std::function<void(App&)> task, const QString& failure_prefix) const
 {
     // Posting under the lock keeps the App alive until the call is queued; Qt discards queued calls of
     // an object when it is destroyed, so none runs after the App is gone.
@@ -38,7 +50,8 @@ void UiChannel::post_to_app(std::function<void(App&)> task) const
         return;
     }
     QMetaObject::invokeMethod(
-        app, [app, task = std::move(task)] { App::run_ui_step([&] { task(*app); }); }, Qt::QueuedConnection);
+        app, [app, task = std::move(task), failure_prefix] { app->run_ui_step(failure_prefix, [&] { task(*app); }); },
+        Qt::QueuedConnection);
 }
 
 } // namespace morvane

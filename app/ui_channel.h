@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include <QString>
+
 #include "app/worker_errors.h"
 
 namespace morvane {
@@ -17,20 +19,37 @@ class App;
 // may use the App.
 using UiTask = std::function<void()>;
 
+// What an install or restore ends with: the step that shows its result on the UI thread (its
+// completion, or the report of its failure), and what a failure of that step is reported as.
+struct FinalStep {
+    UiTask task;
+    QString failure_prefix;
+};
+
+// The step that shows a worker's failure, its text formatted at once with the command's prefixes: the
+// App's error path, or report_cancellation for the user's cancellation.
+std::function<void(App&)> failure_report(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
+
 class UiChannel {
 public:
     explicit UiChannel(App* app);
 
+    // What a posted task's failure is reported as, before its message, when the poster names nothing
+    // more precise.
+    static const QString DEFAULT_FAILURE_PREFIX;
+
     // Queues the task for the UI thread; tasks posted by one thread run in the order posted. Any thread.
-    void post(UiTask task) const;
+    // A failure of the task ends it and reaches the App's error path as `failure_prefix` followed by
+    // its message, e.g. "The release check finished, but its result could not be saved: ".
+    void post(UiTask task, const QString& failure_prefix = DEFAULT_FAILURE_PREFIX) const;
     // Formats the failure with the command's prefixes at once, on the calling thread, and posts it to
-    // the App's error path.
+    // the App's error path; the user's cancellation goes to report_cancellation instead.
     void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes) const;
     // Drops every later post. Called by the App as it is destroyed, which discards the queued ones.
     void close() const;
 
 private:
-    void post_to_app(std::function<void(App&)> task) const;
+    void post_to_app(std::function<void(App&)> task, const QString& failure_prefix) const;
 
     struct Shared {
         std::mutex mutex;

@@ -66,6 +66,8 @@ QSize WrappedLabel::sizeHint() const
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width)
 {
     QLabel* label = wrap_width > 0 ? new WrappedLabel(text, wrap_width, parent) : new QLabel(text, parent);
+    // Shown texts carry release names, tags, paths and error messages from outside: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -50,6 +50,7 @@ private:
 };
 
 // A label in the font and text colour given, on its parent's background; wraps when `wrap_width` > 0.
+// Its text is always plain text: a release name such as "<b>x</b>" shows as written.
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width = 0);
 
 // A plain container painted in one colour.

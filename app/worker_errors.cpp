@@ -8,6 +8,8 @@ std::string describe_worker_failure(const std::exception_ptr& failure, const Err
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const OperationCancelled& cancelled) {
+        return cancelled.what();
     } catch (const HttpStatusError& error) {
         if (!prefixes.http.empty()) {
             return prefixes.http + std::to_string(error.status());
@@ -17,6 +19,17 @@ std::string describe_worker_failure(const std::exception_ptr& failure, const Err
         return prefixes.general + error.what();
     } catch (...) {
         return prefixes.general + "unknown failure";
+    }
+}
+
+bool is_cancellation(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

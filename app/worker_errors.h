@@ -13,8 +13,11 @@ struct ErrorPrefixes {
     std::string http;    // e.g. "HTTP error during install: "; empty for commands without requests
 };
 
-// An HTTP status failure gives the HTTP prefix and the numeric code; anything else gives the general
-// prefix and the failure's own message.
+// An HTTP status failure gives the HTTP prefix and the numeric code; a cancellation its own message
+// alone ("Install cancelled."); anything else gives the general prefix and the failure's own message.
 std::string describe_worker_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
+
+// True when the failure is the user's cancellation (OperationCancelled), which is not an error.
+bool is_cancellation(const std::exception_ptr& failure);
 
 } // namespace morvane

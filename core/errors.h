@@ -1,4 +1,4 @@
-// The two kinds of failure the engine raises on purpose.
+// The kinds of failure the engine raises on purpose.
 #pragma once
 
 #include <stdexcept>
@@ -22,6 +22,15 @@ public:
 
 private:
     int status_;
+};
+
+// The user stopped the operation while it downloaded ("Cancel" beside the download line, or closing
+// the window). It ends the work like any failure, so what was changed is rolled back; the user reads
+// its message alone, without the command's failure prefix. Not a UserError, so no handler meant for
+// ordinary failures takes it for one.
+class OperationCancelled : public std::runtime_error {
+public:
+    OperationCancelled() : std::runtime_error("Install cancelled.") {}
 };
 
 } // namespace morvane

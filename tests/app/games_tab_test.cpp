@@ -195,6 +195,23 @@ private slots:
         QVERIFY(window.app->output->toPlainText().isEmpty());
     }
 
+    void open_that_the_file_manager_refuses_names_the_folder()
+    {
+        QTemporaryDir games;
+        const auto folder = normalize_path(to_path(games.path()) / "RE3");
+        std::filesystem::create_directories(folder);
+        TestWindow window(scan_finding({{"RE3", folder}}));
+        window.dialogs->shell_failure = "no file manager";
+
+        (*window.app->open_buttons.find("RE3"))->click();
+
+        const QString text = "The folder " + path_to_qstring(folder) + " could not be opened: no file manager";
+        const std::vector<ScriptedDialogs::Call> expected{{"open_folder", path_to_qstring(folder)}, {"error", text}};
+        QCOMPARE(window.dialogs->calls, expected);
+        QCOMPARE(window.app->status_var->get(), QStringLiteral("Status: Error"));
+        QCOMPARE(window.app->output->toPlainText(), text + "\n");
+    }
+
     void cancelled_folder_chooser_changes_nothing()
     {
         TestWindow window;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -40,6 +41,10 @@ std::map<std::string, std::string> package_archives()
         {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
     };
 }
+
+const QString CLOSE_DURING_DOWNLOAD_QUESTION =
+    "An install or restore is still running.\n\nClose the updater once it has finished, or cancel the download and "
+    "close once the install has been rolled back?\n\nClose When Finished / Cancel Download and Close / Keep Open";
 
 // Holds a server route back until released; released at the latest when it goes out of scope.
 class Gate {
@@ -405,6 +410,75 @@ private slots:
         QCOMPARE(enabled(app.install_buttons), QStringList{"RE4"});
     }
 
+    void an_event_log_that_cannot_be_written_leaves_a_success_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("install") << false;
+        QTest::newRow("restore") << true;
+    }
+
+    // The game folder and the state already say the operation happened: the player reads a success,
+    // and the lost event line as a warning of its own.
+    void an_event_log_that_cannot_be_written_leaves_a_success()
+    {
+        QFETCH(bool, restore);
+        NightlyService service;
+        service.publish(1, package_archives());
+        QTemporaryDir games;
+        const auto re3 = make_game_folder(games, "RE3");
+        auto window = open_window(service, {{"RE3", re3}});
+        check_and_wait(*window);
+        window->dialogs->yes_no_answers = {true, true};
+        if (restore) {
+            install_button(*window, "RE3")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly install complete"), WAIT_MS);
+        }
+        // A folder where the event log should be: no line can be appended.
+        const auto event_log = window->workdir() / "morvane_updater_events.log";
+        std::filesystem::remove(event_log);
+        std::filesystem::create_directory(event_log);
+        window->dialogs->calls.clear();
+
+        (restore ? restore_button(*window, "RE3") : install_button(*window, "RE3"))->click();
+
+        const QString done = restore ? "restore" : "install";
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), "Status: Nightly " + done + " complete", WAIT_MS);
+        QCOMPARE(window->dialogs->calls.back(),
+                 ScriptedDialogs::Call(
+                     {"info", restore ? "RE3 restore completed successfully." : "RE3 update installed successfully."}));
+        QCOMPARE(calls_of_kind(*window, "error").size(), std::size_t{0});
+        const QStringList lines = log_lines(*window);
+        QVERIFY2(lines.at(lines.size() - 2).startsWith("Warning: the event log could not be written: "),
+                 qPrintable(lines.join('\n')));
+        QCOMPARE(lines.filter("RE3: " + done + " complete.").size(), 1);
+        QCOMPARE(row_status(*window, "RE3"), restore ? QStringLiteral("Restored previous version")
+                                                     : QStringLiteral("Installed / nothing new at this time"));
+        QCOMPARE(dump(saved_state(*window)["installed_assets"]),
+                 restore ? dump(Json::object()) : dump({{"RE3", service.package_signature()}}));
+    }
+
+    // The request worked but the state file cannot be replaced: the player is told, and the check
+    // still counts against the limit for this run.
+    void a_check_whose_result_cannot_be_saved_says_so()
+    {
+        NightlyService service;
+        service.publish(1, package_archives());
+        auto window = open_window(service, {});
+        // A folder where the state file should be, made after start-up: the save cannot replace it.
+        std::filesystem::create_directories(window->workdir() / "morvane_updater_state.json" / "in the way");
+
+        window->app->check_release_button->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Error"), WAIT_MS);
+        const auto errors = calls_of_kind(*window, "error");
+        QCOMPARE(errors.size(), std::size_t{1});
+        QVERIFY2(errors.front().text.startsWith("The release check finished, but its result could not be saved: "),
+                 qPrintable(errors.front().text));
+        QCOMPARE(log_lines(*window).at(log_lines(*window).size() - 2), errors.front().text);
+        std::lock_guard lock(window->app->state_lock);
+        QCOMPARE(get_check_history(window->app->state).size(), std::size_t{1});
+    }
+
     void a_third_check_within_the_hour_is_refused()
     {
         NightlyService service;
@@ -742,7 +816,7 @@ private slots:
         TestWindow& window = *window_owner;
         window.app->check_release_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
-        window.dialogs->yes_no_answers = {true, true, true};
+        window.dialogs->yes_no_answers = {true, true};
 
         // The first install stalls halfway through its first download; the line shows how far it came.
         install_button(window, "RE4")->click();
@@ -754,8 +828,14 @@ private slots:
                                                             .arg(half * 100 / package_bytes));
         QCOMPARE(status(window), QStringLiteral("Status: Installing nightly package into RE4..."));
 
-        // A second install into the same folder waits and says so.
-        install_button(window, "RE4")->click();
+        // The row's buttons cannot start a second one meanwhile; an operation queued on the same folder
+        // by other means waits and says so.
+        QVERIFY(!install_button(window, "RE4")->isEnabled());
+        std::atomic<bool> second_saw_first_installed = false;
+        window.app->start_folder_operation(re4, "RE4", [&]() -> FinalStep {
+            second_saw_first_installed = read_file(re4 / "dinput8.dll") == "morvane 1";
+            return {[&] { window.dialogs->show_info("second operation done"); }, "Second operation: "};
+        });
         QTRY_COMPARE_WITH_TIMEOUT(
             status(window), QStringLiteral("Status: Waiting for the running install or restore of RE4 to finish..."),
             WAIT_MS);
@@ -768,11 +848,13 @@ private slots:
 
         gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(calls_of_kind(window, "info").size(), std::size_t{3}, WAIT_MS);
-        QCOMPARE(calls_of_kind(window, "info").back().text, QStringLiteral("RE4 update installed successfully."));
-        QCOMPARE(service.server.request_count(morvane_path), std::size_t{3});
+        QCOMPARE(calls_of_kind(window, "info").at(1).text, QStringLiteral("RE4 update installed successfully."));
+        QCOMPARE(calls_of_kind(window, "info").back().text, QStringLiteral("second operation done"));
+        QVERIFY(second_saw_first_installed);
+        QCOMPARE(service.server.request_count(morvane_path), std::size_t{2});
         QCOMPARE(calls_of_kind(window, "error").size(), std::size_t{0});
         const QStringList events = event_lines(window);
-        QCOMPARE(events.filter(QRegularExpression("^install \\| RE4 ")).size(), 2);
+        QCOMPARE(events.filter(QRegularExpression("^install \\| RE4 ")).size(), 1);
         QCOMPARE(events.filter(QRegularExpression("^install \\| RE7 ")).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(window.app->download_progress->text().isEmpty(), WAIT_MS);
         QCOMPARE(read_file(re4 / "dinput8.dll"), std::string("morvane 1"));
@@ -792,16 +874,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window->root));
         window->app->check_release_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
-        window->dialogs->yes_no_answers = {true, false, true};
+        window->dialogs->yes_no_answers = {true};
+        window->dialogs->choice_answers = {2, 0};
         install_button(*window, "RE8")->click();
         QTRY_VERIFY_WITH_TIMEOUT(window->app->download_progress->percent().has_value(), WAIT_MS);
         window->dialogs->calls.clear();
 
-        const ScriptedDialogs::Call question{
-            "yes_no", "An install or restore is still running.\n\nClose the updater once it has finished?"};
-        QVERIFY(!window->root.close()); // "No": nothing happens
+        const ScriptedDialogs::Call question{"choice", CLOSE_DURING_DOWNLOAD_QUESTION};
+        QVERIFY(!window->root.close()); // "Keep Open": nothing happens
         QVERIFY(window->root.isVisible());
-        QVERIFY(!window->root.close()); // "Yes": the window stays until the install has ended
+        QVERIFY(!window->root.close()); // "Close When Finished": the window stays until the install has ended
         QVERIFY(window->root.isVisible());
         QCOMPARE(window->dialogs->calls, std::vector<ScriptedDialogs::Call>({question, question}));
 
@@ -810,6 +892,111 @@ private slots:
         QCOMPARE(window->dialogs->calls.back(), ScriptedDialogs::Call({"info", "RE8 update installed successfully."}));
         QCOMPARE(event_lines(*window).last(),
                  QStringLiteral("install | RE8 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"));
+    }
+
+    void cancelling_a_download_rolls_the_install_back_data()
+    {
+        QTest::addColumn<bool>("by_closing");
+        QTest::newRow("the Cancel button") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
+    // A stopped download ends the install as any failure would, with nothing changed and nothing
+    // recorded, and the player reads that it was cancelled; closing this way waits for the rollback.
+    void cancelling_a_download_rolls_the_install_back()
+    {
+        QFETCH(bool, by_closing);
+        NightlyService service;
+        const auto archives = package_archives();
+        service.publish(1, archives);
+        Gate gate;
+        service.serve_stalling_first(service.download_path("Morvane.zip"), archives.at("Morvane.zip"), gate.future());
+        QTemporaryDir games;
+        const auto re2 = make_game_folder(games, "RE2");
+        auto window = open_window(service, {{"RE2", re2}});
+        window->root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window->root));
+        check_and_wait(*window);
+        const QStringList events_before = event_lines(*window);
+        const auto game_before = game_files(re2);
+        window->dialogs->yes_no_answers = {true};
+        window->dialogs->choice_answers = {1};
+        window->dialogs->calls.clear();
+        install_button(*window, "RE2")->click();
+        DownloadProgressView& line = *window->app->download_progress;
+        QTRY_VERIFY_WITH_TIMEOUT(line.percent().has_value(), WAIT_MS);
+        QCOMPARE(line.bar()->value(), *line.percent());
+        QVERIFY(line.cancel_button()->isVisible() && line.cancel_button()->isEnabled());
+
+        if (by_closing) {
+            QVERIFY(!window->root.close()); // "Cancel Download and Close"
+            QCOMPARE(window->dialogs->calls.back(), ScriptedDialogs::Call({"choice", CLOSE_DURING_DOWNLOAD_QUESTION}));
+        } else {
+            line.cancel_button()->click();
+            QVERIFY(!line.cancel_button()->isEnabled());
+        }
+        gate.open(); // the next data to arrive finds the download stopped
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Install cancelled."), WAIT_MS);
+        QCOMPARE(log_lines(*window).at(log_lines(*window).size() - 2), QStringLiteral("Install cancelled."));
+        QCOMPARE(calls_of_kind(*window, "error").size(), std::size_t{0});
+        QCOMPARE(calls_of_kind(*window, "info").size(), std::size_t{0});
+        QTRY_COMPARE_WITH_TIMEOUT(window->app->running_folder_operations(), 0, WAIT_MS);
+        auto unchanged = game_before; // the engine makes the backup folders before it downloads
+        unchanged.insert({{"Backup", "<dir>"}, {"Backup/Morvane-Updater", "<dir>"}});
+        QCOMPARE(game_files(re2), unchanged);
+        QCOMPARE(event_lines(*window), events_before);
+        QCOMPARE(dump(saved_state(*window)["installed_assets"]), dump(Json::object()));
+        if (by_closing) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window->root.isVisible(), WAIT_MS);
+        } else {
+            QVERIFY(window->root.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(line.text().isEmpty(), WAIT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(enabled(window->app->install_buttons), QStringList{"RE2"}, WAIT_MS);
+        }
+    }
+
+    // While an install of a folder waits or runs, nothing can start a second one on it: a second
+    // confirmed install would back up the first one's files over the player's originals.
+    void a_running_install_disables_its_folders_buttons()
+    {
+        NightlyService service;
+        const auto archives = package_archives();
+        service.publish(1, archives);
+        Gate gate;
+        const std::string morvane_path = service.download_path("Morvane.zip");
+        service.serve_stalling_first(morvane_path, archives.at("Morvane.zip"), gate.future());
+        QTemporaryDir games;
+        const auto re4 = make_game_folder(games, "RE4");
+        const auto re8 = make_game_folder(games, "RE8");
+        // RE7's field names RE4's folder as well: its buttons change the same folder.
+        auto window_owner = open_window(service, {{"RE4", re4}, {"RE7", re4}, {"RE8", re8}});
+        TestWindow& window = *window_owner;
+        check_and_wait(window);
+        QCOMPARE(enabled(window.app->install_buttons), QStringList({"RE4", "RE7", "RE8"}));
+        window.dialogs->yes_no_answers = {true, true, true};
+
+        install_button(window, "RE4")->click();
+        QCOMPARE(enabled(window.app->install_buttons), QStringList{"RE8"});
+        QTRY_VERIFY_WITH_TIMEOUT(window.app->download_progress->percent().has_value(), WAIT_MS);
+        install_button(window, "RE4")->click(); // the double click
+        QCOMPARE(calls_of_kind(window, "yes_no").size(), std::size_t{1});
+
+        // A check completing meanwhile applies the rules, which keep the folder's buttons disabled.
+        allow_another_check(window);
+        check_and_wait(window);
+        QCOMPARE(enabled(window.app->install_buttons), QStringList{"RE8"});
+        QCOMPARE(enabled(window.app->restore_buttons), QStringList{});
+
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly install complete"), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(enabled(window.app->restore_buttons), QStringList{"RE4"}, WAIT_MS);
+        QCOMPARE(enabled(window.app->install_buttons), QStringList({"RE7", "RE8"}));
+        QCOMPARE(service.server.request_count(morvane_path), std::size_t{1});
+        QCOMPARE(event_lines(window).filter(QRegularExpression("^install ")).size(), 1);
+        // The restore point still holds the player's original file.
+        QCOMPARE(read_file(re4 / "Backup" / "Morvane-Updater" / "RE4" / "latest" / "openvr_api.dll"),
+                 std::string("openvr 0"));
     }
 
     void closing_during_a_check_quits_at_once()

@@ -21,13 +21,14 @@ namespace morvane::testing {
 class ScriptedDialogs : public Dialogs, public DesktopShell {
 public:
     struct Call {
-        QString kind; // "info", "error", "yes_no", "choose_folder", "open_url" or "open_folder"
+        QString kind; // "info", "error", "yes_no", "choice", "choose_folder", "open_url" or "open_folder"
         QString text; // the message, title, address or folder
         bool operator==(const Call&) const = default;
     };
 
     std::vector<Call> calls;
     std::deque<bool> yes_no_answers;                                 // empty: "No"
+    std::deque<std::optional<int>> choice_answers;                   // empty: closed without an answer
     std::deque<std::optional<std::filesystem::path>> folder_answers; // empty: cancelled
     std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
     // Runs once while the next yes/no question is open, as the posted tasks a real modal box runs.
@@ -43,6 +44,13 @@ public:
             run();
         }
         return next(yes_no_answers, false);
+    }
+
+    // Recorded as the text, a blank line and the answers joined by " / ".
+    std::optional<int> ask_choice(const QString& text, const QStringList& answers) override
+    {
+        calls.push_back({"choice", text + "\n\n" + answers.join(" / ")});
+        return next(choice_answers, std::optional<int>());
     }
 
     std::optional<std::filesystem::path> choose_folder(const QString& title) override

@@ -8,13 +8,17 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include "app/qt_dialogs.h"
+#include "app/wheel_accumulator.h"
 #include "core/errors.h"
 #include "test_window.h"
 
@@ -95,6 +99,50 @@ private slots:
                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(window.app->detect_button, &two_notches_down);
         QCOMPARE(page->value(), 2 * page->singleStep());
+    }
+
+    void wheel_rotations_add_up_to_steps_data()
+    {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::newRow("notches step as they always did") << QList<int>{120, -360, 120} << QList<int>{-1, 3, -1};
+        QTest::newRow("two half notches make one step") << QList<int>{-60, -60} << QList<int>{0, 1};
+        QTest::newRow("eighths of a notch from a fine wheel")
+            << QList<int>{15, 15, 15, 15, 15, 15, 15, 15, 15} << QList<int>{0, 0, 0, 0, 0, 0, 0, -1, 0};
+        QTest::newRow("the rest of a notch and a half is kept") << QList<int>{180, 60} << QList<int>{-1, -1};
+        QTest::newRow("turning back drops the rest") << QList<int>{-90, 60, 60} << QList<int>{0, 0, -1};
+        QTest::newRow("the most negative rotation")
+            << QList<int>{std::numeric_limits<int>::min(), -112} << QList<int>{17895697, 1};
+    }
+
+    void wheel_rotations_add_up_to_steps()
+    {
+        QFETCH(QList<int>, deltas);
+        QFETCH(QList<int>, steps);
+        WheelAccumulator wheel;
+        QList<int> taken;
+        for (const int delta : deltas) {
+            taken << wheel.steps(delta);
+        }
+        QCOMPARE(taken, steps);
+    }
+
+    // A touchpad that reports pixels scrolls the page by them, however small the rotation it reports.
+    void touchpad_pixels_scroll_the_page()
+    {
+        TestWindow window;
+        window.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        QScrollBar* page = window.app->main_scrollbar;
+        QVERIFY(page->maximum() > 100);
+
+        const QPointF at(5, 5);
+        for (int event = 0; event < 5; ++event) {
+            QWheelEvent swipe(at, window.app->detect_button->mapToGlobal(at), QPoint(0, -7), QPoint(0, -10),
+                              Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+            QApplication::sendEvent(window.app->detect_button, &swipe);
+        }
+        QCOMPARE(page->value(), 35);
     }
 
     void log_data()
@@ -235,6 +283,102 @@ private slots:
         app.post_to_ui([] { throw std::runtime_error("broken step"); });
         app.post_to_ui([&app] { app.set_status("Still running"); });
         QTRY_COMPARE(app.status_var->get(), QStringLiteral("Status: Still running"));
+    }
+
+    // A failed step says what failed, through the one error path, and the status leaves its "...ing".
+    void a_failing_ui_step_reaches_the_error_path()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        app.set_status("Checking...");
+        app.post_to_ui([] { throw std::runtime_error("disk full"); }, "The check finished, but: ");
+
+        QTRY_COMPARE(app.status_var->get(), QStringLiteral("Status: Error"));
+        const std::vector<ScriptedDialogs::Call> expected{{"error", "The check finished, but: disk full"}};
+        QCOMPARE(window.dialogs->calls, expected);
+        QCOMPARE(app.output->toPlainText(), QStringLiteral("The check finished, but: disk full\n"));
+    }
+
+    void a_cancelled_worker_says_so_without_an_error_box()
+    {
+        TestWindow window;
+        App& app = *window.app;
+
+        app.start_worker([&app] {
+            app.post_failure(std::make_exception_ptr(OperationCancelled()), {"Install failed: ", "HTTP error: "});
+        });
+
+        QTRY_COMPARE(app.status_var->get(), QStringLiteral("Status: Install cancelled."));
+        QCOMPARE(app.output->toPlainText(), QStringLiteral("Install cancelled.\n"));
+        QVERIFY(window.dialogs->calls.empty());
+    }
+
+    // Texts from the network and from file names show as written, never as markup.
+    void shown_texts_are_plain_text()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        const QString markup = R"(<b>x</b><img src="file:///etc/passwd"><a href="https://example.invalid">y</a>)";
+
+        app.release_var->set("Nightly Release: " + markup);
+        app.set_status(markup);
+        app.log(markup);
+
+        for (const QString& text : {"Nightly Release: " + markup, "Status: " + markup}) {
+            QLabel* label = label_with_text(window.root, text);
+            QVERIFY2(label != nullptr, qPrintable(text));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(app.output->toPlainText(), markup + "\n");
+        for (auto* label : window.root.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+            }
+        }
+    }
+
+    void message_boxes_show_plain_text_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("information") << "info";
+        QTest::newRow("error") << "error";
+        QTest::newRow("question") << "yes_no";
+        QTest::newRow("choice") << "choice";
+    }
+
+    void message_boxes_show_plain_text()
+    {
+        QFETCH(QString, kind);
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        const QString markup = R"(<b>x</b><img src="file:///etc/passwd">)";
+        QString shown_text;
+        Qt::TextFormat shown_format = Qt::AutoText;
+        QString shown_title;
+        QTimer::singleShot(0, &owner, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            shown_text = box->text();
+            shown_format = box->textFormat();
+            shown_title = box->windowTitle();
+            box->done(0);
+        });
+
+        if (kind == "info") {
+            dialogs.show_info(markup);
+        } else if (kind == "error") {
+            dialogs.show_error(markup);
+        } else if (kind == "yes_no") {
+            static_cast<void>(dialogs.ask_yes_no(markup));
+        } else {
+            static_cast<void>(dialogs.ask_choice(markup, {"One", "Two"}));
+        }
+
+        QCOMPARE(shown_text, markup);
+        QCOMPARE(shown_format, Qt::PlainText);
+        QCOMPARE(shown_title, QStringLiteral("Morvane Nightly Updater"));
     }
 
     void header_image_or_title_data()
