@@ -20,6 +20,7 @@
 #include "app/text_conversion.h"
 #include "app/theme.h"
 #include "app/widget_kit.h"
+#include "core/paths.h"
 #include "core/state.h"
 
 namespace morvane {
@@ -29,6 +30,21 @@ namespace {
 constexpr int PAGE_SCROLL_UNIT = 40;
 // Space below each section of the page but the last.
 constexpr int SECTION_SPACING = 10;
+
+// Keeps the bytes of a state file that could not be read before anything is saved over it. When they
+// cannot be kept, saving refuses to overwrite the file, and the player learns why now.
+void keep_damaged_state_file_and_say_so(App& app)
+{
+    try {
+        keep_damaged_state_file();
+        app.log(
+            to_qstring("The state file " + std::string(STATE_FILE) +
+                       " could not be read, so the updater starts from an empty state; the damaged file was kept as " +
+                       path_to_utf8(damaged_state_copy_path(STATE_FILE)) + "."));
+    } catch (const std::exception& error) {
+        app.handle_error(to_qstring(error.what()));
+    }
+}
 
 } // namespace
 
@@ -44,7 +60,8 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     root->resize(1280, 920);
     root->setMinimumSize(1120, 780);
 
-    state = load_state();
+    auto loaded_state = read_state_file();
+    state = std::move(loaded_state.state);
     if (dependencies.scan_games) {
         detected_paths = dependencies.scan_games();
     }
@@ -58,6 +75,9 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     apply_icon();
     build_ui();
     refresh_detected_paths_ui();
+    if (loaded_state.damaged) {
+        keep_damaged_state_file_and_say_so(*this);
+    }
 }
 
 App::~App()

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/file_append.h"
 #include "core/text.h"
 
 namespace morvane {
@@ -74,19 +73,9 @@ std::string build_event_line(std::string_view action, std::string_view game_key,
 void append_event_log(std::string_view action, std::string_view game_key, const Json& details, std::optional<double> ts,
                       const std::filesystem::path& file)
 {
-    // Text mode, so the line ends in CR LF on Windows; the whole line goes out in one write.
-    const auto line = build_event_line(action, game_key, details, ts.value_or(unix_time_now())) + "\n";
-    std::ofstream out(file, std::ios::app);
-    if (!out) {
-        throw std::filesystem::filesystem_error("cannot open the event log", file,
-                                                std::make_error_code(std::errc::permission_denied));
-    }
-    out << line;
-    out.close();
-    if (!out) {
-        throw std::filesystem::filesystem_error("cannot write the event log", file,
-                                                std::make_error_code(std::errc::io_error));
-    }
+    // The whole line goes out in one write, so lines of concurrent writers never interleave.
+    append_to_regular_file(file, build_event_line(action, game_key, details, ts.value_or(unix_time_now())) +
+                                     std::string(native_newline()));
 }
 
 } // namespace morvane

@@ -19,7 +19,9 @@ std::string format_event_timestamp(double ts = unix_time_now());
 // member, sorted by name, null and "" skipped), a text (one field), or null (no field).
 std::string build_event_line(std::string_view action, std::string_view game_key, const Json& details, double ts);
 
-// Appends the event's line to the log file in one write; throws when the file cannot be written.
+// Appends the event's line to the log file in one write, ending it with the platform's line break.
+// Throws what append_to_regular_file throws: the log is never waited on, and every failure names
+// its real cause.
 void append_event_log(std::string_view action, std::string_view game_key = {}, const Json& details = nullptr,
                       std::optional<double> ts = std::nullopt, const std::filesystem::path& file = EVENT_LOG_FILE);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -38,53 +40,108 @@ void ensure_curl_initialised()
     }
 }
 
+std::string describe_duration(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0) {
+        const auto seconds = duration.count() / 1000;
+        return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+    }
+    return std::to_string(duration.count()) + " milliseconds";
+}
+
 bool is_success(long status)
 {
     return status >= 200 && status <= 299;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
+// 127.0.0.0/8 written as four decimal parts; anything looser counts as a name, not a loopback address.
+bool is_ipv4_loopback(std::string_view host)
 {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+    int parts = 0;
+    while (parts < 4) {
+        const auto dot = host.find('.');
+        const auto part = host.substr(0, dot);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            std::stoi(std::string(part)) > 255 || (parts == 0 && part != "127")) {
             return false;
         }
+        ++parts;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        host.remove_prefix(dot + 1);
     }
-    return true;
+    return parts == 4;
 }
 
-// Plain HTTP is only allowed when the request itself asked for it (a server on this machine); an HTTPS
-// request, and every redirect it leads to, stays on HTTPS. No other scheme is ever spoken.
-const char* allowed_protocols(std::string_view url)
+bool is_loopback_host(const std::string& host)
 {
-    return starts_with_ignoring_case(url, "http://") ? "http,https" : "https";
+    const auto lower = ascii_lower(host);
+    return lower == "localhost" || lower == "[::1]" || is_ipv4_loopback(lower);
+}
+
+// The parts of an address that decide whether it may be requested.
+struct Address {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<Address> parse_address(const std::string& url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    Address address;
+    for (auto [part, text] : {std::pair{CURLUPART_SCHEME, &address.scheme}, std::pair{CURLUPART_HOST, &address.host}}) {
+        char* value = nullptr;
+        if (curl_url_get(parsed.get(), part, &value, 0) == CURLUE_OK) {
+            *text = value;
+            curl_free(value);
+        }
+    }
+    address.scheme = ascii_lower(address.scheme);
+    return address;
 }
 
 std::string host_of(const std::string& url)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    char* host = nullptr;
-    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        std::string result(host);
-        curl_free(host);
-        return result;
-    }
-    return url;
+    const auto address = parse_address(url);
+    return address && !address->host.empty() ? address->host : url;
 }
 
-// One request on its own easy handle, so any number may run at once on different threads.
+// HTTPS everywhere; plain HTTP only to this computer, where nothing crosses a network. No other scheme
+// is ever spoken. Returns the protocol libcurl may use for `url`, so it cannot drift from this check.
+const char* allowed_protocol(const std::string& url, const std::string& requested_url)
+{
+    const auto address = parse_address(url);
+    if (!address) {
+        throw std::runtime_error("The address " + url + " is not valid.");
+    }
+    if (address->scheme == "https") {
+        return "https";
+    }
+    if (address->scheme == "http" && is_loopback_host(address->host)) {
+        return "http";
+    }
+    if (url == requested_url) {
+        throw std::runtime_error("Refused to request " + url + " because it is not HTTPS.");
+    }
+    throw std::runtime_error("Refused to follow a redirect to " + url + " while requesting " + requested_url +
+                             " because it is not HTTPS.");
+}
+
+// One request on its own easy handle, so any number may run at once on different threads. Redirects
+// are followed here rather than by libcurl, so every hop passes allowed_protocol before it is made.
 class Transfer {
 public:
     // Receives each chunk of a successful body, with the body's full size when the server announced it.
     using BodyConsumer = std::function<void(std::string_view chunk, std::optional<std::uint64_t> total)>;
+    // Called about once a second while the transfer runs, also when nothing arrives.
+    using Heartbeat = std::function<void()>;
 
-    Transfer(const std::string& url, const std::vector<std::string>& headers, const HttpTimeouts& timeouts,
-             BodyConsumer consume_body)
-        : url_(url), consume_body_(std::move(consume_body))
+    Transfer(const std::vector<std::string>& headers, const HttpTimeouts& timeouts) : timeouts_(timeouts)
     {
         ensure_curl_initialised();
         handle_.reset(curl_easy_init());
@@ -100,56 +157,84 @@ public:
                 headers_.reset(list); // appending keeps the head, so only the first append sets it
             }
         }
-        // The inactivity limit is "less than one byte per second for N seconds"; libcurl counts whole seconds.
-        const auto inactivity_seconds =
-            std::max<long>(1, static_cast<long>((timeouts.inactivity.count() + 999) / 1000));
         CURL* curl = handle_.get();
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_);
-        curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, allowed_protocols(url_));
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols(url_));
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, inactivity_seconds);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // timeouts without signals, as threads require
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
 
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // Runs the request and returns the final status code. A failure of the body consumer is rethrown; a
-    // transport failure becomes HttpStatusError when an error status had already arrived, else a
-    // runtime_error describing it.
-    long perform()
+    // Requests `url`, following up to MAX_REDIRECTS redirects, and returns the final status code. A
+    // failure of the body consumer or the heartbeat is rethrown unchanged; a transport failure becomes
+    // HttpStatusError when an error status had already arrived, else a runtime_error describing it.
+    long perform(const std::string& url, BodyConsumer consume_body, Heartbeat heartbeat = {})
     {
-        const CURLcode result = curl_easy_perform(handle_.get());
-        if (consumer_failure_) {
-            std::rethrow_exception(consumer_failure_);
-        }
-        const long status = current_status();
-        if (result != CURLE_OK) {
-            if (status >= 400) {
-                throw HttpStatusError(static_cast<int>(status));
+        requested_url_ = url;
+        consume_body_ = std::move(consume_body);
+        heartbeat_ = std::move(heartbeat);
+        std::string current = url;
+        for (long redirects = 0;; ++redirects) {
+            const long status = perform_one(current);
+            char* target = nullptr;
+            curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &target);
+            if (status < 300 || status > 399 || target == nullptr) {
+                return status;
             }
-            throw std::runtime_error(describe_failure(result));
+            if (redirects == MAX_REDIRECTS) {
+                throw std::runtime_error("Too many redirects while requesting " + url + ".");
+            }
+            current = target;
         }
-        return status;
     }
 
     std::string effective_host()
     {
         char* effective_url = nullptr;
         curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &effective_url);
-        return host_of(effective_url != nullptr ? effective_url : url_);
+        return host_of(effective_url != nullptr ? effective_url : requested_url_);
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    long perform_one(const std::string& url)
+    {
+        CURL* curl = handle_.get();
+        const char* protocol = allowed_protocol(url, requested_url_);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
+        error_buffer_[0] = '\0';
+        stalled_ = false;
+        last_advance_ = Clock::now();
+        bytes_at_last_advance_ = 0;
+        const CURLcode result = curl_easy_perform(curl);
+        if (callback_failure_) {
+            std::rethrow_exception(callback_failure_);
+        }
+        const long status = current_status();
+        if (result != CURLE_OK) {
+            if (status >= 400) {
+                throw HttpStatusError(static_cast<int>(status));
+            }
+            if (stalled_) {
+                throw std::runtime_error("Timed out waiting for " + effective_host() + ": the server sent almost " +
+                                         "nothing for " + describe_duration(timeouts_.inactivity) + ".");
+            }
+            throw std::runtime_error(describe_failure(result));
+        }
+        return status;
+    }
+
     std::optional<std::uint64_t> content_length()
     {
         curl_off_t length = -1;
@@ -176,9 +261,34 @@ private:
             transfer.consume_body_(std::string_view(data, bytes), transfer.content_length());
             return bytes;
         } catch (...) {
-            transfer.consumer_failure_ = std::current_exception();
+            transfer.callback_failure_ = std::current_exception();
             return 0; // any other count makes libcurl stop the transfer
         }
+    }
+
+    // libcurl calls this often while data flows and about once a second while it waits. A wait ends only
+    // when the response has moved forward by STALL_PROGRESS_BYTES, so a trickle cannot keep it alive.
+    static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        const auto now = Clock::now();
+        const auto bytes = static_cast<std::uint64_t>(std::max<curl_off_t>(received, 0));
+        if (bytes >= transfer.bytes_at_last_advance_ + STALL_PROGRESS_BYTES) {
+            transfer.bytes_at_last_advance_ = bytes;
+            transfer.last_advance_ = now;
+        } else if (now - transfer.last_advance_ > transfer.timeouts_.inactivity) {
+            transfer.stalled_ = true;
+            return 1; // aborts the transfer
+        }
+        if (transfer.heartbeat_) {
+            try {
+                transfer.heartbeat_();
+            } catch (...) {
+                transfer.callback_failure_ = std::current_exception();
+                return 1;
+            }
+        }
+        return 0;
     }
 
     std::string describe_failure(CURLcode result)
@@ -187,9 +297,7 @@ private:
         const std::string detail = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(result);
         switch (result) {
         case CURLE_URL_MALFORMAT:
-            return "The address " + url_ + " is not valid: " + detail;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return "Refused to follow an address that is not HTTPS while requesting " + url_ + ": " + detail;
+            return "The address " + requested_url_ + " is not valid: " + detail;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "Could not find the server " + host + ": " + detail;
@@ -197,8 +305,6 @@ private:
             return "Could not connect to " + host + ": " + detail;
         case CURLE_OPERATION_TIMEDOUT:
             return "Timed out waiting for " + host + ": " + detail;
-        case CURLE_TOO_MANY_REDIRECTS:
-            return "Too many redirects while requesting " + url_ + ".";
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -215,9 +321,14 @@ private:
         }
     }
 
-    std::string url_;
+    HttpTimeouts timeouts_;
+    std::string requested_url_;
     BodyConsumer consume_body_;
-    std::exception_ptr consumer_failure_;
+    Heartbeat heartbeat_;
+    std::exception_ptr callback_failure_;
+    bool stalled_ = false;
+    Clock::time_point last_advance_;
+    std::uint64_t bytes_at_last_advance_ = 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_{nullptr, &curl_easy_cleanup};
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr, &curl_slist_free_all};
     char error_buffer_[CURL_ERROR_SIZE] = {};
@@ -252,6 +363,16 @@ public:
         }
     }
 
+    // Removes what a failed transfer left, so no half-written file passes for a download.
+    void discard() noexcept
+    {
+        if (created_) {
+            out_.close();
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+
     std::uint64_t received() const { return received_; }
 
 private:
@@ -266,12 +387,23 @@ private:
             const std::string reason = errno != 0 ? ": " + std::generic_category().message(errno) : "";
             throw std::runtime_error("Could not create " + path_to_utf8(path_) + reason + ".");
         }
+        created_ = true;
     }
 
     std::filesystem::path path_;
     std::ofstream out_;
+    bool created_ = false;
     std::uint64_t received_ = 0;
 };
+
+// How often a waiting download still reports its progress, so a cancel request is seen during a stall.
+constexpr auto PROGRESS_HEARTBEAT = std::chrono::milliseconds(500);
+
+std::string too_large_description(const std::string& host)
+{
+    return "The response from " + host + " is larger than " + std::to_string(GITHUB_DOCUMENT_LIMIT / (1024 * 1024)) +
+           " MiB, so it was not read.";
+}
 
 } // namespace
 
@@ -283,8 +415,13 @@ Json github_request(const std::string& url, const HttpTimeouts& timeouts)
         "X-GitHub-Api-Version: 2022-11-28",
     };
     std::string body;
-    Transfer transfer(url, headers, timeouts, [&](std::string_view chunk, auto) { body.append(chunk); });
-    const long status = transfer.perform();
+    Transfer transfer(headers, timeouts);
+    const long status = transfer.perform(url, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
+        if ((total && *total > GITHUB_DOCUMENT_LIMIT) || body.size() + chunk.size() > GITHUB_DOCUMENT_LIMIT) {
+            throw std::runtime_error(too_large_description(transfer.effective_host()));
+        }
+        body.append(chunk);
+    });
     if (!is_success(status)) {
         throw HttpStatusError(static_cast<int>(status));
     }
@@ -310,17 +447,36 @@ void download_file(const std::string& url, const std::filesystem::path& dest_pat
 {
     static const std::vector<std::string> headers = {user_agent_header(), "Accept: */*"};
     DownloadTarget target(dest_path);
-    Transfer transfer(url, headers, timeouts, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
-        target.write(chunk);
-        if (progress) {
-            progress(target.received(), total);
+    std::optional<std::uint64_t> total;
+    auto last_report = std::chrono::steady_clock::now();
+    const auto report = [&] {
+        last_report = std::chrono::steady_clock::now();
+        progress(target.received(), total);
+    };
+    try {
+        Transfer transfer(headers, timeouts);
+        const long status = transfer.perform(
+            url,
+            [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+                target.write(chunk);
+                total = announced;
+                if (progress) {
+                    report();
+                }
+            },
+            [&] {
+                if (progress && std::chrono::steady_clock::now() - last_report >= PROGRESS_HEARTBEAT) {
+                    report();
+                }
+            });
+        if (!is_success(status)) {
+            throw HttpStatusError(static_cast<int>(status));
         }
-    });
-    const long status = transfer.perform();
-    if (!is_success(status)) {
-        throw HttpStatusError(static_cast<int>(status));
+        target.finish();
+    } catch (...) {
+        target.discard();
+        throw;
     }
-    target.finish();
 }
 
 } // namespace morvane

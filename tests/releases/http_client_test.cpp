@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -108,10 +109,18 @@ TEST(GithubRequest, RejectsBodiesThatAreNotStrictUtf8Json)
     }
 }
 
-TEST(HttpClient, StalledServerEndsInATimeoutError)
+// A server that sends nothing, or sends bytes too few to move a transfer forward, is a stalled server.
+struct StallCase {
+    const char* name;
+    std::function<void(LocalHttpServer&)> serve;
+};
+
+class StalledServer : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledServer, EndsInATimeoutErrorAndLeavesNoFile)
 {
     LocalHttpServer server;
-    server.stall("/slow", std::chrono::seconds(30));
+    GetParam().serve(server);
     TempDir temp;
 
     EXPECT_THAT(failure_description([&] { github_request(server.url("/slow"), SHORT_TIMEOUTS); }),
@@ -120,6 +129,21 @@ TEST(HttpClient, StalledServerEndsInATimeoutError)
                 HasSubstr("Timed out waiting for 127.0.0.1"));
     EXPECT_FALSE(std::filesystem::exists(temp / "slow.zip"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, StalledServer,
+    ::testing::Values(StallCase{"SilentBeforeTheResponse",
+                                [](LocalHttpServer& server) { server.stall("/slow", std::chrono::seconds(30)); }},
+                      StallCase{"SilentAfterTheFirstBytes",
+                                [](LocalHttpServer& server) {
+                                    server.trickle("/slow", std::string(4096, ' '), 100, std::chrono::seconds(30));
+                                }},
+                      // Two bytes a second would take more than half an hour for these 4 KiB.
+                      StallCase{"TwoBytesASecond",
+                                [](LocalHttpServer& server) {
+                                    server.trickle("/slow", std::string(4096, ' '), 1, std::chrono::milliseconds(500));
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, UnreachableServerIsAConnectionError)
 {
@@ -183,8 +207,9 @@ TEST(DownloadFile, StreamsALargeBodyToDiskThroughRedirects)
 
     std::uint64_t last_received = 0;
     std::optional<std::uint64_t> last_total;
+    // A waiting transfer repeats its counts, so they only never go backwards.
     download_file(server.url("/download"), target, [&](std::uint64_t received, std::optional<std::uint64_t> total) {
-        EXPECT_GT(received, last_received);
+        EXPECT_GE(received, last_received);
         last_received = received;
         last_total = total;
     });
@@ -245,7 +270,7 @@ TEST_P(RefusedRedirect, IsNeverFollowed)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RefusedRedirect, ::testing::Values("ftp://127.0.0.1:1/Morvane.zip", "file"));
 
-TEST(HttpClient, RequestsOnlyHttpsAddressesUnlessPlainHttpWasAsked)
+TEST(HttpClient, RequestsNoSchemeButHttpsAndHttp)
 {
     TempDir temp;
     const auto secret = temp.write_file("secret.txt", "{}");
@@ -254,6 +279,133 @@ TEST(HttpClient, RequestsOnlyHttpsAddressesUnlessPlainHttpWasAsked)
                 HasSubstr("not HTTPS"));
     EXPECT_THAT(failure_description([&] { download_file("ftp://127.0.0.1:1/VR.zip", temp / "VR.zip"); }),
                 HasSubstr("not HTTPS"));
+}
+
+// The port of a server's address, for building other addresses that reach the same server.
+std::string port_of(const LocalHttpServer& server)
+{
+    const auto base = server.base_url();
+    return base.substr(base.rfind(':') + 1);
+}
+
+struct PlainHttpCase {
+    const char* name;
+    const char* host; // spliced in front of the server's port
+    bool allowed;
+};
+
+class PlainHttp : public ::testing::TestWithParam<PlainHttpCase> {};
+
+// 0.0.0.0 reaches this computer on Linux without being a loopback address, so a refusal shows in the
+// server's record of requests while no test traffic ever leaves the machine.
+TEST_P(PlainHttp, IsSpokenOnlyToLoopbackAddressesAlsoAfterARedirect)
+{
+    const auto& c = GetParam();
+    LocalHttpServer server;
+    server.serve_json("/latest", R"({"tag_name": "nightly"})");
+    const std::string address = std::string("http://") + c.host + ":" + port_of(server) + "/latest";
+    server.redirect("/moved", address);
+    TempDir temp;
+
+    for (const auto& url : {address, server.url("/moved")}) {
+        if (c.allowed) {
+            EXPECT_EQ(github_request(url)["tag_name"], "nightly") << url;
+            download_file(url, temp / "latest.json");
+            EXPECT_EQ(testing::read_file(temp / "latest.json"), R"({"tag_name": "nightly"})");
+        } else {
+            EXPECT_THAT(failure_description([&] { github_request(url); }), HasSubstr("not HTTPS")) << url;
+            EXPECT_THAT(failure_description([&] { download_file(url, temp / "latest.json"); }), HasSubstr("not HTTPS"))
+                << url;
+            EXPECT_FALSE(std::filesystem::exists(temp / "latest.json"));
+        }
+    }
+    EXPECT_EQ(server.request_count("/latest"), c.allowed ? 4u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PlainHttp,
+                         ::testing::Values(PlainHttpCase{"LoopbackAddress", "127.0.0.1", true},
+                                           PlainHttpCase{"LocalhostName", "localhost", true},
+                                           PlainHttpCase{"LocalhostInCapitals", "LOCALHOST", true},
+                                           PlainHttpCase{"AnyAddress", "0.0.0.0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CancelCase {
+    const char* name;
+    // When the progress callback throws, given the bytes received and whether they are unchanged.
+    std::function<bool(std::uint64_t received, bool unchanged)> throw_when;
+};
+
+class CancelledDownload : public ::testing::TestWithParam<CancelCase> {};
+
+struct Cancelled {};
+
+// The server sends 100 bytes, then nothing for longer than the test waits; only a progress call made
+// while nothing arrives can end the transfer before the inactivity limit would.
+TEST_P(CancelledDownload, EndsWithTheCallbacksExceptionAndLeavesNoFile)
+{
+    LocalHttpServer server;
+    server.trickle("/Morvane.zip", std::string(4096, 'z'), 100, std::chrono::seconds(60));
+    TempDir temp;
+    const auto target = temp / "Morvane.zip";
+    std::optional<std::uint64_t> previous;
+    const auto progress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
+        const bool unchanged = previous == received;
+        previous = received;
+        if (GetParam().throw_when(received, unchanged)) {
+            throw Cancelled{};
+        }
+    };
+
+    EXPECT_THROW(download_file(server.url("/Morvane.zip"), target, progress,
+                               HttpTimeouts{std::chrono::seconds(5), std::chrono::seconds(50)}),
+                 Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CancelledDownload,
+    ::testing::Values(CancelCase{"AsDataArrives", [](std::uint64_t received, bool) { return received > 0; }},
+                      CancelCase{"WhileTheServerIsSilent",
+                                 [](std::uint64_t received, bool unchanged) { return received == 100 && unchanged; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LargeDocumentCase {
+    const char* name;
+    std::function<void(LocalHttpServer&)> serve;
+};
+
+class LargeDocument : public ::testing::TestWithParam<LargeDocumentCase> {};
+
+// Whitespace is valid JSON filler, so only the size limit can refuse these bodies.
+TEST_P(LargeDocument, IsRefusedWithoutReadingItAll)
+{
+    LocalHttpServer server;
+    GetParam().serve(server);
+
+    EXPECT_THAT(failure_description([&] { github_request(server.url("/releases")); }),
+                HasSubstr("The response from 127.0.0.1 is larger than 16 MiB, so it was not read."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, LargeDocument,
+                         ::testing::Values(LargeDocumentCase{"AnnouncedOneByteTooLarge",
+                                                             [](LocalHttpServer& server) {
+                                                                 server.serve_generated("/releases",
+                                                                                        GITHUB_DOCUMENT_LIMIT + 1, ' ');
+                                                             }},
+                                           LargeDocumentCase{"EndlessWithoutALength",
+                                                             [](LocalHttpServer& server) {
+                                                                 server.serve_generated("/releases", std::nullopt, ' ');
+                                                             }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GithubRequest, ReadsADocumentOfExactlyTheLimit)
+{
+    LocalHttpServer server;
+    std::string document(GITHUB_DOCUMENT_LIMIT, ' ');
+    document.replace(0, 2, "[]");
+    server.serve_json("/releases", document);
+
+    EXPECT_EQ(github_request(server.url("/releases")), Json::array());
 }
 
 } // namespace

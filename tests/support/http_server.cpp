@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -116,11 +117,49 @@ void LocalHttpServer::redirect(const std::string& path, std::string target_url, 
 void LocalHttpServer::stall(const std::string& path, std::chrono::milliseconds duration)
 {
     serve(path, [this, duration](const httplib::Request&, httplib::Response& response) {
-        std::unique_lock lock(mutex_);
-        const bool stopped = stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
-        response.status = stopped ? 503 : 200;
+        response.status = wait_unless_stopping(duration) ? 503 : 200;
         response.set_content("{}", "application/json");
     });
+}
+
+void LocalHttpServer::trickle(const std::string& path, std::string body, std::size_t piece,
+                              std::chrono::milliseconds pause)
+{
+    auto shared_body = std::make_shared<const std::string>(std::move(body));
+    serve(path, [this, shared_body, piece, pause](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            shared_body->size(), "application/octet-stream",
+            [this, shared_body, piece, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset > 0 && wait_unless_stopping(pause)) {
+                    return false;
+                }
+                return sink.write(shared_body->data() + offset, std::min(piece, length));
+            });
+    });
+}
+
+void LocalHttpServer::serve_generated(const std::string& path, std::optional<std::uint64_t> size, char fill)
+{
+    serve(path, [this, size, fill](const httplib::Request&, httplib::Response& response) {
+        const std::string chunk(FILE_CHUNK_SIZE, fill);
+        if (size) {
+            response.set_content_provider(static_cast<std::size_t>(*size), "application/octet-stream",
+                                          [chunk](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                              return sink.write(chunk.data(), std::min(length, chunk.size()));
+                                          });
+            return;
+        }
+        response.set_chunked_content_provider(
+            "application/octet-stream", [this, chunk](std::size_t, httplib::DataSink& sink) {
+                return !wait_unless_stopping(std::chrono::milliseconds(0)) && sink.write(chunk.data(), chunk.size());
+            });
+    });
+}
+
+bool LocalHttpServer::wait_unless_stopping(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(mutex_);
+    return stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
 std::vector<RecordedRequest> LocalHttpServer::requests() const

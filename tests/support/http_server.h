@@ -8,11 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,12 @@ public:
     void redirect(const std::string& path, std::string target_url, int status = 302);
     // Answers only after `duration`, or at once with 503 when the server is being destroyed.
     void stall(const std::string& path, std::chrono::milliseconds duration);
+    // Announces the length of `body` and sends it `piece` bytes at a time with `pause` before each piece
+    // but the first; a server being destroyed breaks the connection off instead of waiting.
+    void trickle(const std::string& path, std::string body, std::size_t piece, std::chrono::milliseconds pause);
+    // Sends `size` bytes of `fill` with their length announced or, without a size, an endless stream
+    // with no length that runs until the client goes away.
+    void serve_generated(const std::string& path, std::optional<std::uint64_t> size, char fill);
     // Any other behaviour.
     void serve(const std::string& path, Handler handler);
 
@@ -62,6 +70,8 @@ public:
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
+    // Waits for `duration`; true when the server began to stop meanwhile.
+    bool wait_unless_stopping(std::chrono::milliseconds duration);
 
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
