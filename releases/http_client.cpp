@@ -169,6 +169,8 @@ public:
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::on_connected);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     }
 
     Transfer(const Transfer&) = delete;
@@ -215,7 +217,7 @@ private:
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocol);
         error_buffer_[0] = '\0';
         stalled_ = false;
-        last_advance_ = Clock::now();
+        connected_ = false;
         bytes_at_last_advance_ = 0;
         const CURLcode result = curl_easy_perform(curl);
         if (callback_failure_) {
@@ -268,6 +270,15 @@ private:
 
     // libcurl calls this often while data flows and about once a second while it waits. A wait ends only
     // when the response has moved forward by STALL_PROGRESS_BYTES, so a trickle cannot keep it alive.
+    // Connecting has its own limit; the wait for data starts once the request is on its way.
+    static int on_connected(void* user, char*, char*, int, int)
+    {
+        auto& transfer = *static_cast<Transfer*>(user);
+        transfer.connected_ = true;
+        transfer.last_advance_ = Clock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
     static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
     {
         auto& transfer = *static_cast<Transfer*>(user);
@@ -276,7 +287,7 @@ private:
         if (bytes >= transfer.bytes_at_last_advance_ + STALL_PROGRESS_BYTES) {
             transfer.bytes_at_last_advance_ = bytes;
             transfer.last_advance_ = now;
-        } else if (now - transfer.last_advance_ > transfer.timeouts_.inactivity) {
+        } else if (transfer.connected_ && now - transfer.last_advance_ > transfer.timeouts_.inactivity) {
             transfer.stalled_ = true;
             return 1; // aborts the transfer
         }
@@ -327,6 +338,7 @@ private:
     Heartbeat heartbeat_;
     std::exception_ptr callback_failure_;
     bool stalled_ = false;
+    bool connected_ = false;
     Clock::time_point last_advance_;
     std::uint64_t bytes_at_last_advance_ = 0;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_{nullptr, &curl_easy_cleanup};
