@@ -11,11 +11,17 @@ namespace morvane {
 
 std::filesystem::path default_resource_directory()
 {
-    const auto beside_executable = to_path(QCoreApplication::applicationDirPath()) / "resources";
-    std::error_code error;
-    if (std::filesystem::is_directory(beside_executable, error)) {
-        return normalize_path(beside_executable);
+    const auto program_dir = to_path(QCoreApplication::applicationDirPath());
+    // Beside the program as the build and the Windows package lay it out; under share/ as installed on
+    // Linux (bin/morvane-nightly-updater, share/morvane-nightly-updater/).
+    for (const auto& candidate :
+         {program_dir / "resources", program_dir / ".." / "share" / "morvane-nightly-updater"}) {
+        std::error_code error;
+        if (std::filesystem::is_directory(candidate, error)) {
+            return normalize_path(candidate);
+        }
     }
+    std::error_code error;
     return normalize_path(std::filesystem::current_path(error));
 }
 

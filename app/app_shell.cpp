@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -20,6 +21,7 @@
 #include "app/text_conversion.h"
 #include "app/theme.h"
 #include "app/widget_kit.h"
+#include "app/window_size.h"
 #include "core/paths.h"
 #include "core/state.h"
 
@@ -57,8 +59,9 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     : root(root_window), dependencies(std::move(app_dependencies))
 {
     root->setWindowTitle(to_qstring(APP_TITLE));
-    root->resize(1280, 920);
-    root->setMinimumSize(1120, 780);
+    const WindowSizes sizes = window_sizes_for(root->screen()->availableGeometry());
+    root->resize(sizes.initial);
+    root->setMinimumSize(sizes.minimum);
 
     auto loaded_state = read_state_file();
     state = std::move(loaded_state.state);
@@ -135,9 +138,14 @@ void App::build_ui()
 
     main_canvas = new QScrollArea(root);
     main_canvas->setFrameShape(QFrame::NoFrame);
-    main_canvas->setFocusPolicy(Qt::NoFocus);
+    // The page holds the focus when the window opens, so no control shows a ring before the user
+    // presses Tab; meanwhile the arrow and page keys scroll it.
+    main_canvas->setFocusPolicy(Qt::ClickFocus);
+    main_canvas->setAccessibleName(QStringLiteral("Updater page"));
     main_canvas->setWidgetResizable(true); // the page always spans the visible width
-    main_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page fits the window's width down to the window's minimum size; only a screen narrower than
+    // that (a large scale factor on a small screen) needs a horizontal bar to reach the rest.
+    main_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     main_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     main_scrollbar = main_canvas->verticalScrollBar();
     main_scrollbar->setSingleStep(PAGE_SCROLL_UNIT);
@@ -155,6 +163,7 @@ void App::build_ui()
     build_top_buttons(main_window);
     build_tab_area(main_window);
     build_results_area(main_window);
+    main_canvas->setFocus();
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event)
@@ -275,6 +284,10 @@ void App::build_results_area(QWidget* parent)
     auto* ring = new Card(panel, theme_color("#0d0d0d"), theme_color("line"), false);
     auto* ring_layout = make_card_layout(ring, 0, 0);
     output = new QPlainTextEdit(ring);
+    output->setObjectName(QStringLiteral("activity_log"));
+    output->setAccessibleName(QStringLiteral("Activity log"));
+    output->setTabChangesFocus(true); // Tab moves on to the next control; the log holds no tabs
+    ring->follow_focus_of(output, theme_color("accent"));
     output->setFrameShape(QFrame::NoFrame);
     output->setFont(log_font());
     output->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -20,8 +20,10 @@ struct TableColumn {
     const char* header;
     int minimum_width; // including the 6 pixels on each side of the cell's widget
 };
+// The folder column takes every spare pixel and is the first to give way on a narrow window: it keeps
+// 470 pixels where the window has them and shrinks to 250 before anything else is cut.
 constexpr TableColumn TABLE_COLUMNS[] = {
-    {"Game", 52},     {"Detected Folder / Manual Override", 470},
+    {"Game", 52},     {"Detected Folder / Manual Override", 250},
     {"", 90},         {"Status", 180},
     {"Install", 108}, {"Restore", 108},
     {"Folder", 90},
@@ -107,35 +109,43 @@ void App::build_nightly_tab(QWidget* parent)
         auto* folder_entry = new QLineEdit(table);
         folder_entry->setObjectName(QStringLiteral("folder_entry_%1").arg(to_qstring(key)));
         set_style_role(folder_entry, DARK_ENTRY);
+        folder_entry->setAccessibleName(QStringLiteral("%1 folder").arg(to_qstring(key)));
         auto* folder_value = new BoundText(QString(), this);
         folder_value->bind(folder_entry);
+        // A long folder shows only its start; the whole path is one hover away.
+        connect(folder_entry, &QLineEdit::textChanged, folder_entry, &QLineEdit::setToolTip);
         game_path_vars.insert_or_assign(key, folder_value);
         grid->addWidget(folder_entry, row, 1);
 
         auto* browse = make_button(table, QStringLiteral("Browse..."), ALT_BUTTON);
         browse->setObjectName(QStringLiteral("browse_button_%1").arg(to_qstring(key)));
+        browse->setAccessibleName(QStringLiteral("Choose the %1 folder").arg(to_qstring(key)));
         connect_command(browse, [this, key] { on_browse_game_folder(key); });
         grid->addWidget(browse, row, 2);
 
         auto* status_value = new BoundText(QStringLiteral("Not checked yet"), this);
         auto* status_label = make_label(table, status_value->get(), body_font(), theme_color("muted"), 175);
         status_value->bind(status_label);
+        status_label->setAccessibleDescription(QStringLiteral("%1 status").arg(to_qstring(key)));
         game_status_vars.insert_or_assign(key, status_value);
         grid->addWidget(status_label, row, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
-        const auto add_row_button = [&](const QString& text, const char* style_role, int button_column,
-                                        GameMap<QPushButton*>& buttons, std::function<void()> command) {
+        const auto add_row_button = [&](const QString& text, const QString& accessible_name, const char* style_role,
+                                        int button_column, GameMap<QPushButton*>& buttons,
+                                        std::function<void()> command) {
             auto* button = make_button(table, text, style_role);
+            button->setAccessibleName(accessible_name.arg(to_qstring(key)));
             button->setEnabled(false);
             connect_command(button, std::move(command));
             buttons.insert_or_assign(key, button);
             grid->addWidget(button, row, button_column);
         };
-        add_row_button(QStringLiteral("Install"), ACCENT_BUTTON, 4, install_buttons,
+        add_row_button(QStringLiteral("Install"), QStringLiteral("Install %1"), ACCENT_BUTTON, 4, install_buttons,
                        [this, key] { on_install_game(key); });
-        add_row_button(QStringLiteral("Restore"), ALT_BUTTON, 5, restore_buttons,
+        add_row_button(QStringLiteral("Restore"), QStringLiteral("Restore %1"), ALT_BUTTON, 5, restore_buttons,
                        [this, key] { on_restore_game(key); });
-        add_row_button(QStringLiteral("Open"), ALT_BUTTON, 6, open_buttons, [this, key] { on_open_game_folder(key); });
+        add_row_button(QStringLiteral("Open"), QStringLiteral("Open the %1 folder"), ALT_BUTTON, 6, open_buttons,
+                       [this, key] { on_open_game_folder(key); });
         ++row;
     }
 }

@@ -1,6 +1,9 @@
 // The header card at the top of the page: the header image, or the title in its place, and two lines
 // about the program.
+#include <algorithm>
+
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/app.h"
@@ -25,6 +28,56 @@ std::optional<QPixmap> load_header_image(const std::filesystem::path& path)
     return image;
 }
 
+// The header image: at its own size where the page has room, scaled down with the page where it has
+// not, keeping its proportions. The scaled copy is made once per shown size, in device pixels, so the
+// picture is resampled once and stays sharp at any scale factor.
+class HeaderImage : public QLabel {
+public:
+    HeaderImage(const QPixmap& image, QWidget* parent) : QLabel(parent)
+    {
+        setPixmap(image);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return pixmap().deviceIndependentSize().toSize(); }
+    // The page's other sections decide how narrow it may get; the image follows.
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return shown_size(width).height(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QSize size = shown_size(width());
+        if (size.isEmpty()) {
+            return;
+        }
+        const qreal ratio = devicePixelRatioF();
+        if (scaled_.isNull() || scaled_.size() != size * ratio) {
+            scaled_ = pixmap().scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled_.setDevicePixelRatio(ratio);
+        }
+        QPainter painter(this);
+        painter.drawPixmap((width() - size.width()) / 2, 0, scaled_);
+    }
+
+private:
+    // Never wider than the image itself; the height keeps the image's proportions.
+    QSize shown_size(int available_width) const
+    {
+        const QSize natural = sizeHint();
+        if (natural.isEmpty() || available_width >= natural.width()) {
+            return natural;
+        }
+        const int width = std::max(available_width, 0);
+        return {width, static_cast<int>(static_cast<qint64>(natural.height()) * width / natural.width())};
+    }
+
+    QPixmap scaled_;
+};
+
 } // namespace
 
 void App::build_header_card(QWidget* parent)
@@ -35,9 +88,8 @@ void App::build_header_card(QWidget* parent)
 
     header_photo = load_header_image(resource_path(std::string(HEADER_IMAGE)));
     if (header_photo) {
-        auto* image = new QLabel(card);
+        auto* image = new HeaderImage(*header_photo, card);
         image->setObjectName(QStringLiteral("header_image"));
-        image->setPixmap(*header_photo);
         layout->addWidget(image, 0, Qt::AlignHCenter);
     } else {
         auto* title = make_label(card, to_qstring(APP_TITLE), header_title_font(), theme_color("#ffffff"));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -48,6 +49,17 @@ QString role(const char* widget_class, const char* role_name)
 {
     return QStringLiteral("%1[%2=\"%3\"]")
         .arg(QLatin1String(widget_class), QLatin1String(ROLE_PROPERTY), QLatin1String(role_name));
+}
+
+// Whether the file starts as a Windows icon does: two zero bytes, type 1 (icon), at least one image.
+bool is_icon_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 6> header{};
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
+        return false;
+    }
+    return header[0] == 0 && header[1] == 0 && header[2] == 1 && header[3] == 0 && (header[4] != 0 || header[5] != 0);
 }
 
 QString hex(std::string_view key_or_hex)
@@ -151,6 +163,15 @@ QString application_style_sheet()
     rule(role("QPushButton", ALT_BUTTON) + ":hover", QStringLiteral("background: #232323;"));
     rule(role("QPushButton", ALT_BUTTON) + ":disabled", QStringLiteral("background: #1d1d1d; color: #9b9b9b;"));
 
+    // The keyboard focus shows as a 2-pixel ring in the accent colour; the padding gives back the extra
+    // pixel, so a control keeps its size when the focus reaches it. On the red faces of an "Accent"
+    // button and the selected tab a red ring would hardly show, so these turn dark inside the ring.
+    const QString focus_ring = QStringLiteral("border: 2px solid %1;").arg(hex("accent"));
+    rule(role("QPushButton", ACCENT_BUTTON) + ":focus, " + role("QPushButton", ALT_BUTTON) + ":focus",
+         focus_ring + QStringLiteral(" padding: 7px 11px;"));
+    rule(role("QPushButton", ACCENT_BUTTON) + ":focus", QStringLiteral("background: %1;").arg(hex("btn_dark")));
+    rule(role("QPushButton", ACCENT_BUTTON) + ":focus:hover", QStringLiteral("background: %1;").arg(hex("btn_hover")));
+
     // The title sits on the frame's top edge, on the frame's own background.
     rule(role("QGroupBox", RED_LABELFRAME),
          QStringLiteral("background: %1; color: %2; border: 1px solid %3; margin-top: 10px; padding-top: 10px; "
@@ -165,6 +186,7 @@ QString application_style_sheet()
          QStringLiteral("background: %1; color: %2; border: 1px solid %3; padding: 6px; font-family: %4; "
                         "font-size: 11pt; selection-background-color: %5; selection-color: #ffffff;")
              .arg(hex("panel2"), hex("text"), hex("line"), font, hex("accent")));
+    rule(role("QLineEdit", DARK_ENTRY) + ":focus", focus_ring + QStringLiteral(" padding: 5px;"));
 
     rule(role("QTabWidget", DARK_NOTEBOOK) + "::pane", QStringLiteral("background: %1; border: 0px;").arg(hex("bg")));
     rule(role("QTabWidget", DARK_NOTEBOOK) + "::tab-bar", QStringLiteral("left: 0px;"));
@@ -177,6 +199,9 @@ QString application_style_sheet()
          QStringLiteral("background: #7d1518; color: #ffffff;"));
     rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:selected",
          QStringLiteral("background: %1; color: #ffffff;").arg(hex("accent")));
+    // With the focus on the tab strip, the selected tab shows the accent as a ring on a dark face.
+    rule(role("QTabWidget", DARK_NOTEBOOK) + " QTabBar::tab:selected:focus",
+         QStringLiteral("background: %1; border: 2px solid %2; padding: 8px 16px;").arg(hex("panel2"), hex("accent")));
 
     // The download bar: a flat 4-pixel track in the line colour, filled in the accent colour.
     rule(role("QProgressBar", DOWNLOAD_BAR),
@@ -200,6 +225,16 @@ QString application_style_sheet()
     rule(QStringLiteral("QScrollBar::down-arrow:vertical"),
          QStringLiteral("image: url(:/theme/scroll_down.png); width: 9px; height: 9px;"));
     rule(QStringLiteral("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"),
+         QStringLiteral("background: none;"));
+    // The page's horizontal bar shows only on a screen narrower than the page; it has no arrows.
+    rule(QStringLiteral("QScrollBar:horizontal"),
+         QStringLiteral("background: %1; height: 16px; margin: 0px; border: 1px solid %2;")
+             .arg(hex("panel"), hex("line")));
+    rule(QStringLiteral("QScrollBar::handle:horizontal"),
+         QStringLiteral("background: %1; border: 1px solid %2; min-width: 28px;").arg(hex("panel2"), hex("line")));
+    rule(QStringLiteral("QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal"),
+         QStringLiteral("width: 0px; border: 0px;"));
+    rule(QStringLiteral("QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"),
          QStringLiteral("background: none;"));
     return sheet;
 }
@@ -230,10 +265,10 @@ void App::apply_icon()
     if (!std::filesystem::is_regular_file(icon_path, error)) {
         return;
     }
-    // An unreadable icon file has no sizes; the window then keeps the platform's icon.
-    const QIcon icon(path_to_qstring(icon_path));
-    if (!icon.availableSizes().isEmpty()) {
-        root->setWindowIcon(icon);
+    // The file's header tells an icon from anything else; its images are decoded only when the platform
+    // draws them, not here at start-up. A file that is no icon leaves the platform's icon.
+    if (is_icon_file(icon_path)) {
+        root->setWindowIcon(QIcon(path_to_qstring(icon_path)));
     }
 }
 

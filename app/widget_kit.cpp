@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,10 +17,26 @@ Card::Card(QWidget* parent, const QColor& background, const QColor& ring_color, 
 {
 }
 
+void Card::follow_focus_of(QWidget* widget, const QColor& focused_ring_color)
+{
+    focus_source_ = widget;
+    focused_ring_color_ = focused_ring_color;
+    widget->installEventFilter(this);
+}
+
+bool Card::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == focus_source_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        update();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ring_color_);
+    const bool focused = focus_source_ != nullptr && focus_source_->hasFocus();
+    painter.fillRect(rect(), focused ? focused_ring_color_ : ring_color_);
     if (solid_border_) {
         painter.fillRect(rect().adjusted(1, 1, -1, -1), QColor(Qt::black));
     }
@@ -89,6 +106,10 @@ QPushButton* make_button(QWidget* parent, const QString& text, const char* style
 {
     auto* button = new QPushButton(text, parent);
     set_style_role(button, style_role);
+    // Outside a dialog a button takes only Space; as its own default it takes Enter as well.
+    button->setAutoDefault(true);
+    // The focus reaches a button from the keyboard only, so a click leaves no ring behind.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

@@ -22,12 +22,19 @@ public:
 
     int edge() const { return solid_border_ ? 2 : 1; }
 
+    // Draws the ring in `focused_ring_color` while `widget` (a child inside the card) has the
+    // keyboard focus, so the focus shows where the widget itself draws no frame.
+    void follow_focus_of(QWidget* widget, const QColor& focused_ring_color);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QColor background_;
     QColor ring_color_;
+    QColor focused_ring_color_;
+    QWidget* focus_source_ = nullptr;
     bool solid_border_;
 };
 
@@ -56,7 +63,8 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 // A plain container painted in one colour.
 QWidget* make_surface(QWidget* parent, const QColor& background);
 
-// A button with a style role (ACCENT_BUTTON or ALT_BUTTON).
+// A button with a style role (ACCENT_BUTTON or ALT_BUTTON), reached with Tab; Enter and Space press it
+// while it has the keyboard focus.
 QPushButton* make_button(QWidget* parent, const QString& text, const char* style_role);
 
 // Gives a widget its style role; the application style sheet does the rest.

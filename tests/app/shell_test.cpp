@@ -19,6 +19,7 @@
 
 #include "app/qt_dialogs.h"
 #include "app/wheel_accumulator.h"
+#include "app/window_size.h"
 #include "core/errors.h"
 #include "test_window.h"
 
@@ -493,6 +494,34 @@ private slots:
             QVERIFY(!(*app.open_buttons.find(key))->isEnabled());
         }
         QVERIFY(window.dialogs->calls.empty());
+    }
+
+    void window_sizes_fit_the_screen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("initial");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("desktop keeps the usual sizes")
+            << QRect(0, 0, 1920, 1040) << QSize(1280, 920) << QSize(1120, 780);
+        QTest::newRow("just room for the usual sizes")
+            << QRect(0, 0, 1296, 968) << QSize(1280, 920) << QSize(1120, 780);
+        QTest::newRow("Steam Deck") << QRect(0, 0, 1280, 800) << QSize(1264, 752) << QSize(1120, 752);
+        QTest::newRow("Steam Deck desktop beside a panel")
+            << QRect(0, 0, 1280, 756) << QSize(1264, 708) << QSize(1120, 708);
+        QTest::newRow("1366 x 768 laptop under a panel")
+            << QRect(0, 32, 1366, 736) << QSize(1280, 688) << QSize(1120, 688);
+        QTest::newRow("small screen") << QRect(0, 0, 800, 600) << QSize(784, 552) << QSize(784, 552);
+        QTest::newRow("no screen known") << QRect() << QSize(1280, 920) << QSize(1120, 780);
+    }
+
+    void window_sizes_fit_the_screen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, initial);
+        QFETCH(QSize, minimum);
+        const WindowSizes sizes = window_sizes_for(available);
+        QCOMPARE(sizes.initial, initial);
+        QCOMPARE(sizes.minimum, minimum);
     }
 
     void window_cannot_shrink_below_its_minimum()

@@ -1,0 +1,25 @@
+# Packages made with CPack from the install layout. On Linux a Debian package (scripts/package builds
+# it); its dependencies are read from the libraries the program links. The Windows package (a ZIP and
+# an NSIS installer) is described in the README: run windeployqt on the installed program first.
+set(CPACK_PACKAGE_NAME morvane-nightly-updater)
+set(CPACK_PACKAGE_VENDOR "Morvane Nightly Updater developers")
+set(CPACK_PACKAGE_CONTACT "Morvane Nightly Updater developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keeps the Morvane nightly build current in your Steam games")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Finds supported games in the Steam libraries, checks the latest Morvane nightly release, installs it with a backup of every overwritten file, and restores a game folder in one step.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Morvane Nightly Updater")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_NSIS_DISPLAY_NAME "Morvane Nightly Updater")
+  set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_SOURCE_DIR}/resources/morvane_updater.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME morvane-nightly-updater.exe)
+  set(CPACK_PACKAGE_EXECUTABLES morvane-nightly-updater "Morvane Nightly Updater")
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
