@@ -5,10 +5,13 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
@@ -61,6 +64,45 @@ bool is_icon_file(const std::filesystem::path& path)
     }
     return header[0] == 0 && header[1] == 0 && header[2] == 1 && header[3] == 0 && (header[4] != 0 || header[5] != 0);
 }
+
+// The window icon, decoded when the platform first asks for one of its images rather than at
+// start-up (a QIcon made from an .ico file decodes every size it holds at once).
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(QString path) : path_(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    // The file was checked to be an icon before this engine was made.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new DeferredIconEngine(path_); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!decoded_) {
+            decoded_ = QIcon(path_);
+        }
+        return *decoded_;
+    }
+
+    QString path_;
+    std::optional<QIcon> decoded_;
+};
 
 QString hex(std::string_view key_or_hex)
 {
@@ -265,10 +307,10 @@ void App::apply_icon()
     if (!std::filesystem::is_regular_file(icon_path, error)) {
         return;
     }
-    // The file's header tells an icon from anything else; its images are decoded only when the platform
-    // draws them, not here at start-up. A file that is no icon leaves the platform's icon.
+    // The file's header tells an icon from anything else. A file that is no icon leaves the platform's
+    // icon.
     if (is_icon_file(icon_path)) {
-        root->setWindowIcon(QIcon(path_to_qstring(icon_path)));
+        root->setWindowIcon(QIcon(new DeferredIconEngine(path_to_qstring(icon_path))));
     }
 }
 
