@@ -119,7 +119,7 @@ void App::build_nightly_tab(QWidget* parent)
 
         auto* browse = make_button(table, QStringLiteral("Browse..."), ALT_BUTTON);
         browse->setObjectName(QStringLiteral("browse_button_%1").arg(to_qstring(key)));
-        browse->setAccessibleName(QStringLiteral("Choose the %1 folder").arg(to_qstring(key)));
+        browse->setAccessibleName(QStringLiteral("Browse for the %1 folder").arg(to_qstring(key)));
         connect_command(browse, [this, key] { on_browse_game_folder(key); });
         grid->addWidget(browse, row, 2);
 

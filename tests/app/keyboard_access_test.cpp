@@ -112,6 +112,9 @@ private slots:
         QCOMPARE(accessible_name(*app.install_buttons.find(game)), "Install " + key);
         QCOMPARE(accessible_name(*app.restore_buttons.find(game)), "Restore " + key);
         QCOMPARE(accessible_name(*app.open_buttons.find(game)), "Open the " + key + " folder");
+        auto* browse = window.root.findChild<QPushButton*>("browse_button_" + key);
+        QVERIFY(browse != nullptr);
+        QCOMPARE(accessible_name(browse), "Browse for the " + key + " folder");
         auto* entry = window.root.findChild<QLineEdit*>("folder_entry_" + key);
         QVERIFY(entry != nullptr);
         QCOMPARE(accessible_name(entry), key + " folder");
