@@ -34,9 +34,10 @@ prepare() {
   stop
   rm -rf "$work/pkg"
   "$tool" make "$work/pkg" "$1" "$2"
+  rm -f "$work/url"
   "$tool" serve "$work/pkg/assets" >"$work/url" &
   server_pid=$!
-  until [ -s "$work/url" ]; do sleep 0.05; done
+  until grep -q '^http' "$work/url" 2>/dev/null; do sleep 0.05; done
   base_url="$(head -n1 "$work/url")"
 }
 
