@@ -12,11 +12,20 @@ struct BackupStore {
     std::filesystem::path key_dir;
     std::filesystem::path latest_dir;    // "latest": the backups of the last install under the key
     std::filesystem::path manifest_path; // "manifest.json": the manifest of that install
-    // "latest.staging": an install's backups until its copies have succeeded and it takes over "latest".
-    std::filesystem::path staging_dir;
-    // "latest.previous": the replaced "latest" while the new manifest is written.
-    std::filesystem::path retired_dir;
+    // "transaction.json": the record of an install or restore under way, written before its first change
+    // to the game folder and deleted after its last. Its presence means the operation was interrupted.
+    std::filesystem::path journal_path;
+    // "transaction": the private folder of the running operation (downloads, unpacked packages, the new
+    // backups and manifest until they take over); it lies on the game folder's file system, so files
+    // move from it into the game folder by rename.
+    std::filesystem::path work_dir;
+    std::filesystem::path staging_dir;          // the new backups, which become "latest"
+    std::filesystem::path staged_manifest_path; // the new manifest, renamed over "manifest.json"
+    std::filesystem::path retired_dir;          // the replaced "latest" while the new one takes its place
 };
+
+// Backup/Morvane-Updater inside the normalised game folder: the key folders and the game folder's lock.
+std::filesystem::path backup_store_root(const std::filesystem::path& game_root);
 
 // The paths of the key's store below the normalised game folder; nothing is created.
 BackupStore backup_store_paths(const std::filesystem::path& game_root, std::string_view key);

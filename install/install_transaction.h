@@ -1,50 +1,68 @@
-// The game-folder side of one install: backups staged beside "latest", every change to the game folder
-// recorded, and either the swap that makes the staged backups the restore point or the undoing of it
-// all. Whatever fails, the game folder is put back as it was and the previous restore point survives.
+// The game-folder side of one install, as a transaction: backups are staged beside "latest" and the
+// changes planned; commit() writes the journal, moves every new file into place by rename, and renames
+// the new manifest over "manifest.json" as its single commit point, after which the staged backups
+// become "latest". A failure before that point, or recovery after a process that ended before it,
+// puts the game folder back as it was and keeps the previous restore point; after it, recovery
+// completes the switch of the restore point.
 #pragma once
 
-#include <exception>
 #include <filesystem>
-#include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/json_file.h"
 #include "install/backup_store.h"
+#include "install/transaction_journal.h"
 
 namespace morvane {
 
 class InstallTransaction {
 public:
-    InstallTransaction(std::filesystem::path game_root, BackupStore store);
+    // `subject` names the install in recovery's sentence, e.g. "install into RE2".
+    InstallTransaction(std::filesystem::path game_root, BackupStore store, std::string subject);
+    // Removes the work folder, unless a commit that could not be undone left it to recovery.
+    ~InstallTransaction();
+    InstallTransaction(const InstallTransaction&) = delete;
+    InstallTransaction& operator=(const InstallTransaction&) = delete;
 
-    // Prepares an empty staging folder; "latest" and "manifest.json" stay as they are. Refuses with
-    // UserError while the staging folder still holds backups of an install that could not be undone.
-    // Call it before anything that roll_back() may have to undo.
+    // Creates the empty work folder (BackupStore::work_dir). The caller holds the game folder's lock and
+    // has recovered the folder, so no journal is left.
     void begin();
-    // Copies the game file at `rel_path` to the same path below the staged backups.
+    // Stages a backup of the game file at `rel_path` (a hard link or a copy); the game folder is not
+    // touched. A path staged before is not staged again.
     void back_up(const std::filesystem::path& rel_path);
-    // Copies `src_file` over the game file at `rel_path`, creating its folders.
+    // Plans moving `src_file` (best unpacked inside the work folder) over the game file at `rel_path`,
+    // creating its folders. Planned installs run in order; a later one to the same path wins.
     void install_file(const std::filesystem::path& src_file, const std::filesystem::path& rel_path);
-    // Deletes the game file at `rel_path`; a failure leaves it in place and is not reported.
+    // Plans deleting the game file at `rel_path` after the installs, when it is a regular file then; a
+    // failure to delete leaves it in place and is not reported.
     void remove_file(const std::filesystem::path& rel_path);
-    // Makes the staged backups "latest", writes `manifest` to "manifest.json" and drops the replaced
-    // backups. Until the manifest is written the previous restore point stays whole.
+    // Makes every planned change and `manifest` the key's restore point, all or nothing. On failure the
+    // game folder and the previous restore point are put back and the error rethrown; when a file cannot
+    // be put back, the error names it and its backup, and the journal stays for recovery to retry.
     void commit(const Json& manifest);
 
-    // Puts the game folder back as it was (backed-up files copied back, added files and folders deleted,
-    // a removed file returned), removes the staged backups and rethrows `failure`. When a file cannot be
-    // put back, nothing further is deleted, the staged backups are kept and the error names those files
-    // and their backups.
-    [[noreturn]] void roll_back(std::exception_ptr failure);
-
 private:
+    struct Install {
+        std::filesystem::path src_file;
+        std::filesystem::path rel_path;
+    };
+
     std::filesystem::path game_root_;
     BackupStore store_;
-    std::filesystem::path backups_dir_; // where the backups of this install are at the moment
-    std::set<std::filesystem::path> backed_up_;
-    std::vector<std::filesystem::path> touched_;      // targets of install_file, each once, in order
-    std::vector<std::filesystem::path> created_dirs_; // game folders created, parents before children
-    std::vector<std::filesystem::path> removed_;
+    std::string subject_;
+    std::unordered_set<std::string> backed_up_;
+    std::vector<std::filesystem::path> replaced_;
+    std::vector<Install> installs_;
+    std::vector<std::filesystem::path> removals_;
+    bool keep_work_ = false;
 };
+
+// Recovery of an install whose process ended after it wrote its journal: true when it had passed its
+// commit point and was completed, false when it was undone. Throws as commit() does when a file cannot
+// be put back. The caller holds the game folder's lock.
+bool recover_install(const std::filesystem::path& game_root, const BackupStore& store,
+                     const TransactionJournal& journal);
 
 } // namespace morvane

@@ -12,8 +12,10 @@
 #include "install/asset_download.h"
 #include "install/background_download.h"
 #include "install/backup_store.h"
+#include "install/game_folder_lock.h"
 #include "install/install_plan.h"
 #include "install/install_transaction.h"
+#include "install/recovery.h"
 #include "install/runtime_layout.h"
 #include "install/scratch_dir.h"
 #include "install/staging.h"
@@ -159,15 +161,13 @@ FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_
     return lists;
 }
 
-void copy_package(InstallTransaction& transaction, const fs::path& game_root, const InstallPlan& plan,
-                  const RuntimeLayout& layout)
+void plan_package_copies(InstallTransaction& transaction, const InstallPlan& plan, const RuntimeLayout& layout)
 {
     for (const auto& action : plan.actions) {
         transaction.install_file(action.src_file, action.rel_path);
     }
-    const fs::path inactive_runtime(layout.inactive_runtime);
-    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / inactive_runtime)) {
-        transaction.remove_file(inactive_runtime);
+    if (plan.runtime_actions_applied) {
+        transaction.remove_file(fs::path(layout.inactive_runtime));
     }
 }
 
@@ -228,26 +228,27 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     }
     ensure_game_backup_dir(game_root);
     const auto store = backup_store_paths(game_root, game_key);
+    // The whole install, download included, holds the game folder; what an interrupted run left is
+    // recovered first.
+    const GameFolderLock lock(game_root);
+    recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    const ScratchDir scratch;
+    InstallTransaction transaction(game_root, store, "install into " + std::string(game_key));
+    transaction.begin();
+    // Unpacked on the game folder's file system, so the package files move into place by rename.
+    const ScratchDir scratch(store.work_dir);
     const auto package = download_package(release_data, scratch.path(), progress);
 
-    InstallTransaction transaction(game_root, store);
-    transaction.begin();
-    try {
-        const auto layout = choose_runtime_layout(game_root);
-        const auto plan = plan_install_actions(package.source_entries, layout);
-        refuse_targets_in_backup_store(plan, game_root);
-        const auto file_lists = back_up_targets(transaction, game_root, plan, layout);
-        copy_package(transaction, game_root, plan, layout);
-        const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
-        auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, file_lists);
-        transaction.commit(manifest);
-        return manifest;
-    } catch (...) {
-        transaction.roll_back(std::current_exception());
-    }
+    const auto layout = choose_runtime_layout(game_root);
+    const auto plan = plan_install_actions(package.source_entries, layout);
+    refuse_targets_in_backup_store(plan, game_root);
+    const auto file_lists = back_up_targets(transaction, game_root, plan, layout);
+    plan_package_copies(transaction, plan, layout);
+    const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
+    auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, file_lists);
+    transaction.commit(manifest);
+    return manifest;
 }
 
 } // namespace morvane

@@ -13,8 +13,10 @@ namespace morvane {
 // Downloads and unpacks "Morvane.zip" and "VR.zip", places the VR runtime DLL pair, backs up every game
 // file it replaces or removes under Backup/Morvane-Updater/{game_key}, copies the package in and
 // returns the manifest it wrote beside "latest". `progress` receives the download progress.
+// Holds the game folder's lock for the whole call and first recovers what an interrupted run left.
 // Throws UserError with one of the install's sentences, HttpStatusError, or the archive and file-system
-// errors. A failure leaves the game folder and the previous restore point as they were.
+// errors. A failure, or the end of the process at any instant, leaves the game folder and the previous
+// restore point as they were (after recovery), unless the install had already completed.
 Json backup_and_install(std::string_view game_key, const NightlyRelease& release_data,
                         const std::filesystem::path& game_root, const DownloadProgress& progress = {});
 

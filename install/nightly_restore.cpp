@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <string>
 #include <system_error>
 
+#include "core/errors.h"
 #include "core/paths.h"
 #include "install/backup_store.h"
+#include "install/change_steps.h"
+#include "install/game_folder_lock.h"
+#include "install/link_guard.h"
+#include "install/recovery.h"
 #include "install/restore_point.h"
+#include "install/restore_transaction.h"
 #include "install/staging.h"
 
 namespace morvane {
@@ -21,35 +28,31 @@ constexpr RestoreSentences NIGHTLY_RESTORE_SENTENCES{
     .no_backup_folder = "The backup folder for restore was not found.",
 };
 
-void copy_back_existing_backups(const fs::path& latest_dir, const fs::path& game_root,
-                                const std::vector<fs::path>& rel_paths)
-{
-    for (const auto& rel_path : rel_paths) {
-        std::error_code error;
-        if (fs::exists(latest_dir / rel_path, error)) {
-            copy_file_with_dirs(latest_dir / rel_path, game_root / rel_path);
-        }
-    }
-}
-
 } // namespace
 
 Json restore_previous_install(std::string_view game_key, const fs::path& game_root_path)
 {
     const auto game_root = normalize_path(game_root_path);
     const auto store = backup_store_paths(game_root, game_key);
+    std::error_code error;
+    if (!fs::is_directory(backup_store_root(game_root), error)) {
+        throw UserError(std::string(NIGHTLY_RESTORE_SENTENCES.no_manifest));
+    }
+    const GameFolderLock lock(game_root);
+    recover_game_folder(game_root);
     auto point = open_restore_point(store, NIGHTLY_RESTORE_SENTENCES);
 
-    copy_back_existing_backups(store.latest_dir, game_root, point.overwritten_files);
-    copy_back_existing_backups(store.latest_dir, game_root, point.removed_files);
-    for (const auto& rel_path : point.new_files) {
-        std::error_code error;
-        if (fs::is_regular_file(game_root / rel_path, error)) {
-            fs::remove(game_root / rel_path, error);
-        }
-    }
-    cleanup_empty_dirs_for_new_files(game_root, point.new_files);
-    return retire_restore_point(store, std::move(point.manifest));
+    TransactionJournal journal;
+    journal.operation = "restore";
+    journal.subject = "restore of " + std::string(game_key);
+    journal.put_back = point.overwritten_files;
+    journal.put_back.insert(journal.put_back.end(), point.removed_files.begin(), point.removed_files.end());
+    refuse_paths_through_outside_links(game_root, store.latest_dir, journal.put_back);
+    refuse_paths_through_outside_links(game_root, store.latest_dir, point.new_files);
+    journal.deleted = point.new_files;
+    journal.emptied = point.new_files;
+    journal.used_manifest = used_restore_point(std::move(point.manifest));
+    return run_restore(game_root, store, journal);
 }
 
 void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const std::vector<fs::path>& rel_paths)
@@ -72,6 +75,7 @@ void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const std::vect
         const auto path = game_root / folder;
         // A link to an empty folder is the player's, not a folder the install created.
         if (fs::is_directory(fs::symlink_status(path, error)) && fs::is_empty(path, error) && !error) {
+            count_change_step();
             fs::remove(path, error);
         }
     }

@@ -1,4 +1,4 @@
-// The two file operations whose details differ between Windows and POSIX systems.
+// The file operations whose details differ between Windows and POSIX systems.
 #pragma once
 
 #include <filesystem>
@@ -14,5 +14,19 @@ void copy_file_metadata(const std::filesystem::path& source, const std::filesyst
 // Removes a file or an empty folder. On Windows a read-only file is made writable first: backup copies
 // keep the read-only attribute of the game files they were taken from, and must still be removable.
 bool remove_entry(const std::filesystem::path& path, std::error_code& error);
+
+// Gives the file `existing` the second name `new_link` (a hard link, not following a link at `existing`).
+// False when that cannot be done, for example on a file system without hard links or across devices;
+// the caller then copies.
+bool try_hard_link(const std::filesystem::path& existing, const std::filesystem::path& new_link);
+
+// Renames the file `from` to `to`, replacing a file there in one step: `to` names either its old or its
+// new content at every instant. On Windows the rename reaches the disk before the call returns.
+// Throws std::filesystem::filesystem_error.
+void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Makes every change made so far on the file system that holds the folder `folder` durable: file
+// contents and folder entries alike. Throws std::filesystem::filesystem_error.
+void sync_file_system(const std::filesystem::path& folder);
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -36,6 +37,38 @@ void copy_file_metadata(const fs::path& source, const fs::path& target)
 bool remove_entry(const fs::path& path, std::error_code& error)
 {
     return fs::remove(path, error);
+}
+
+bool try_hard_link(const fs::path& existing, const fs::path& new_link)
+{
+    return ::link(existing.c_str(), new_link.c_str()) == 0;
+}
+
+void rename_replacing(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw fs::filesystem_error("cannot rename", from, to, std::error_code(errno, std::generic_category()));
+    }
+}
+
+void sync_file_system(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw_errno("cannot open the folder to flush it", folder);
+    }
+#ifdef __linux__
+    const int result = ::syncfs(fd); // one call for the whole file system, whatever the number of files
+#else
+    ::sync();
+    const int result = 0;
+#endif
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        throw fs::filesystem_error("cannot flush the file system", folder,
+                                   std::error_code(error, std::generic_category()));
+    }
 }
 
 } // namespace morvane

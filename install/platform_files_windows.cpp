@@ -62,4 +62,23 @@ bool remove_entry(const fs::path& path, std::error_code& error)
     return fs::remove(path, error);
 }
 
+bool try_hard_link(const fs::path& existing, const fs::path& new_link)
+{
+    return ::CreateHardLinkW(new_link.c_str(), existing.c_str(), nullptr) != 0;
+}
+
+void rename_replacing(const fs::path& from, const fs::path& to)
+{
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw fs::filesystem_error("cannot rename", from, to,
+                                   std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+    }
+}
+
+void sync_file_system(const fs::path&)
+{
+    // Every rename of a transaction is written through (rename_replacing), and flushing a whole volume
+    // needs administrator rights, so there is nothing more to do here.
+}
+
 } // namespace morvane

@@ -12,7 +12,9 @@
 #include "install/asset_download.h"
 #include "install/backup_store.h"
 #include "install/entry_name.h"
+#include "install/game_folder_lock.h"
 #include "install/install_transaction.h"
+#include "install/recovery.h"
 #include "install/scratch_dir.h"
 #include "install/staging.h"
 #include "install/zip_extract.h"
@@ -106,9 +108,13 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     ensure_game_backup_dir(game_root);
     const auto store = backup_store_paths(game_root, FENNICK_BACKUP_KEY);
+    const GameFolderLock lock(game_root);
+    recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    const ScratchDir scratch;
+    InstallTransaction transaction(game_root, store, "Fennick renderer install into " + std::string(FENNICK_GAME_KEY));
+    transaction.begin();
+    const ScratchDir scratch(store.work_dir);
     const auto archive = scratch.path() / archive_name;
     download_verified_asset(asset, asset_name, url, archive, progress);
     const auto extract_dir = scratch.path() / "extracted";
@@ -121,28 +127,22 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
                         "already installed first.");
     }
 
-    InstallTransaction transaction(game_root, store);
-    transaction.begin();
-    try {
-        auto overwritten_files = Json::array();
-        auto new_files = Json::array();
-        transaction.back_up(PROXY_DLL);
-        overwritten_files.push_back(path_to_utf8(PROXY_DLL));
-        if (fs::is_regular_file(game_root / PLUGIN_DLL)) {
-            transaction.back_up(PLUGIN_DLL);
-            overwritten_files.push_back(path_to_utf8(PLUGIN_DLL));
-        } else {
-            new_files.push_back(path_to_utf8(PLUGIN_DLL));
-        }
-        for (const auto& target : {PROXY_DLL, PLUGIN_DLL}) {
-            transaction.install_file(source_root / extracted_lookup.at(lower_case_path(target)), target);
-        }
-        auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
-        transaction.commit(manifest);
-        return manifest;
-    } catch (...) {
-        transaction.roll_back(std::current_exception());
+    auto overwritten_files = Json::array();
+    auto new_files = Json::array();
+    transaction.back_up(PROXY_DLL);
+    overwritten_files.push_back(path_to_utf8(PROXY_DLL));
+    if (fs::is_regular_file(game_root / PLUGIN_DLL)) {
+        transaction.back_up(PLUGIN_DLL);
+        overwritten_files.push_back(path_to_utf8(PLUGIN_DLL));
+    } else {
+        new_files.push_back(path_to_utf8(PLUGIN_DLL));
     }
+    for (const auto& target : {PROXY_DLL, PLUGIN_DLL}) {
+        transaction.install_file(source_root / extracted_lookup.at(lower_case_path(target)), target);
+    }
+    auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
+    transaction.commit(manifest);
+    return manifest;
 }
 
 } // namespace morvane

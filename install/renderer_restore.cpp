@@ -7,7 +7,10 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "install/backup_store.h"
+#include "install/game_folder_lock.h"
+#include "install/recovery.h"
 #include "install/restore_point.h"
+#include "install/restore_transaction.h"
 #include "install/staging.h"
 
 namespace morvane {
@@ -27,21 +30,31 @@ Json restore_fennick_install(const fs::path& game_root_path)
 {
     const auto game_root = normalize_path(game_root_path);
     const auto store = backup_store_paths(game_root, FENNICK_BACKUP_KEY);
+    std::error_code error;
+    if (!fs::is_directory(backup_store_root(game_root), error)) {
+        throw UserError(std::string(RENDERER_RESTORE_SENTENCES.no_manifest));
+    }
+    const GameFolderLock lock(game_root);
+    recover_game_folder(game_root);
     auto point = open_restore_point(store, RENDERER_RESTORE_SENTENCES);
 
     const auto proxy_dll = path_from_utf8(FENNICK_REQUIRED_FILES[0]);
     const auto plugin_dll = path_from_utf8(FENNICK_REQUIRED_FILES[1]);
-    std::error_code error;
     if (!fs::is_regular_file(store.latest_dir / proxy_dll, error)) {
         throw UserError("The backed up original dinput8.dll was not found.");
     }
-    copy_file_with_dirs(store.latest_dir / proxy_dll, game_root / proxy_dll);
+    TransactionJournal journal;
+    journal.operation = "restore";
+    journal.subject = "Fennick renderer restore in " + std::string(FENNICK_GAME_KEY);
+    journal.put_back = {proxy_dll};
+    // What goes back follows the content of "latest", not the manifest's file lists.
     if (fs::is_regular_file(store.latest_dir / plugin_dll, error)) {
-        copy_file_with_dirs(store.latest_dir / plugin_dll, game_root / plugin_dll);
-    } else if (fs::is_regular_file(game_root / plugin_dll, error)) {
-        fs::remove(game_root / plugin_dll, error);
+        journal.put_back.push_back(plugin_dll);
+    } else {
+        journal.deleted = {plugin_dll};
     }
-    return retire_restore_point(store, std::move(point.manifest));
+    journal.used_manifest = used_restore_point(std::move(point.manifest));
+    return run_restore(game_root, store, journal);
 }
 
 } // namespace morvane

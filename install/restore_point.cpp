@@ -8,16 +8,12 @@
 #include <system_error>
 #include <utility>
 
-#include "core/clock.h"
 #include "core/errors.h"
 #include "core/paths.h"
-#include "install/staging.h"
 
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view OUTSIDE_PATH_SENTENCE = "The restore manifest lists a path outside the game folder: ";
 
 // JSON's false-like values: false, null, zero, an empty text, an empty array or object.
 bool is_false_like(const Json& value)
@@ -163,25 +159,6 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
         throw UserError(std::string(sentences.no_backup_folder));
     }
     return point;
-}
-
-Json retire_restore_point(const BackupStore& store, Json manifest)
-{
-    manifest["restore_available"] = false;
-    manifest["restored_at"] = unix_time_now();
-    save_json_file(store.manifest_path, manifest);
-
-    std::error_code error;
-    if (fs::is_directory(store.latest_dir, error)) {
-        remove_tree_ignoring_errors(store.latest_dir);
-    }
-    if (fs::exists(store.manifest_path, error)) {
-        fs::remove(store.manifest_path, error);
-    }
-    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
-        fs::remove(store.key_dir, error);
-    }
-    return manifest;
 }
 
 } // namespace morvane

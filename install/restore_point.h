@@ -10,6 +10,9 @@
 
 namespace morvane {
 
+// The sentence, followed by the path, for a manifest path that would lead outside the game folder.
+inline constexpr std::string_view OUTSIDE_PATH_SENTENCE = "The restore manifest lists a path outside the game folder: ";
+
 // The sentences a restore fails with, in the order their conditions are tested.
 struct RestoreSentences {
     std::string_view no_manifest;
@@ -40,10 +43,5 @@ bool is_inside_game_folder(std::string_view relative_path);
 // sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
 // path shown as \u00XX). Touches nothing.
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences);
-
-// Marks the manifest used ("restore_available" false, "restored_at" now), writes it back, then removes
-// "latest", the manifest and the emptied key folder, ignoring every failure of that clean-up. Returns
-// the manifest as written; throws what writing it throws.
-Json retire_restore_point(const BackupStore& store, Json manifest);
 
 } // namespace morvane

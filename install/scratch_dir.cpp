@@ -10,9 +10,8 @@ namespace morvane {
 
 namespace {
 
-fs::path create_unique_folder()
+fs::path create_unique_folder(const fs::path& parent)
 {
-    const auto parent = fs::temp_directory_path();
     std::random_device seed;
     std::mt19937_64 generator(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -26,7 +25,9 @@ fs::path create_unique_folder()
 
 } // namespace
 
-ScratchDir::ScratchDir() : path_(create_unique_folder()) {}
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const fs::path& parent) : path_(create_unique_folder(parent)) {}
 
 ScratchDir::~ScratchDir()
 {

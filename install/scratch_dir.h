@@ -5,11 +5,12 @@
 
 namespace morvane {
 
-// A new, uniquely named folder in the temporary-files directory, removed with everything in it when
-// the object goes away, however the call that made it ends.
+// A new, uniquely named folder in `parent` (by default the temporary-files directory), removed with
+// everything in it when the object goes away, however the call that made it ends.
 class ScratchDir {
 public:
     ScratchDir();
+    explicit ScratchDir(const std::filesystem::path& parent);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

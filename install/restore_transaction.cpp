@@ -1,0 +1,65 @@
+#include "install/restore_transaction.h"
+
+#include <system_error>
+
+#include "core/clock.h"
+#include "install/change_steps.h"
+#include "install/nightly_restore.h"
+#include "install/platform_files.h"
+#include "install/staging.h"
+#include "install/transaction_files.h"
+
+namespace morvane {
+
+Json used_restore_point(Json manifest)
+{
+    manifest["restore_available"] = false;
+    manifest["restored_at"] = unix_time_now();
+    return manifest;
+}
+
+Json run_restore(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal)
+{
+    write_journal(store, journal);
+    complete_restore(game_root, store, journal);
+    return journal.used_manifest;
+}
+
+void complete_restore(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal)
+{
+    for (const auto& rel_path : journal.put_back) {
+        if (exists_no_follow(store.latest_dir / rel_path)) {
+            put_copy(store.latest_dir / rel_path, game_root / rel_path);
+        }
+    }
+    for (const auto& rel_path : journal.deleted) {
+        std::error_code error;
+        if (fs::is_regular_file(game_root / rel_path, error)) {
+            count_change_step();
+            fs::remove(game_root / rel_path, error);
+        }
+    }
+    cleanup_empty_dirs_for_new_files(game_root, journal.emptied);
+    sync_file_system(game_root);
+
+    // Written before the clean-up, so a manifest that cannot be deleted says its restore point is used.
+    count_change_step();
+    save_json_file(store.manifest_path, journal.used_manifest);
+    std::error_code error;
+    if (fs::is_directory(store.latest_dir, error)) {
+        count_change_step();
+        remove_tree_ignoring_errors(store.latest_dir);
+    }
+    if (exists_no_follow(store.manifest_path)) {
+        count_change_step();
+        fs::remove(store.manifest_path, error);
+    }
+    sync_file_system(store.key_dir);
+    remove_journal(store);
+    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
+        count_change_step();
+        fs::remove(store.key_dir, error);
+    }
+}
+
+} // namespace morvane
