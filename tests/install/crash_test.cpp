@@ -1,0 +1,255 @@
+// Ending an install or restore abruptly, in a child process, at every change step and at random
+// moments, then recovering: the game folder must be exactly as before or exactly as after, with the
+// restore point that belongs to it, and nothing of the interrupted run may be left.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "install/change_steps.h"
+#include "install/nightly_install.h"
+#include "install/nightly_restore.h"
+#include "install/recovery.h"
+#include "install/renderer_install.h"
+#include "install/renderer_restore.h"
+#include "tests/install/install_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+constexpr int KILLED_AT_STEP = 86;
+constexpr int RAN_TO_THE_END = 0;
+constexpr int FAILED = 2;
+
+std::uint64_t kill_at_step = 0;
+std::uint64_t steps_seen = 0;
+
+void end_process_at_chosen_step(std::uint64_t step)
+{
+    steps_seen = step;
+    if (step == kill_at_step) {
+        ::_exit(KILLED_AT_STEP); // no destructor, no flush: as abrupt as a crash
+    }
+}
+
+// The names of the entries in which two trees differ, for a readable failure.
+std::string difference(const Tree& actual, const Tree& expected)
+{
+    std::string text;
+    for (const auto& [path, content] : actual) {
+        const auto other = expected.find(path);
+        if (other == expected.end() || other->second != content) {
+            text += " " + path;
+        }
+    }
+    for (const auto& [path, content] : expected) {
+        if (!actual.contains(path)) {
+            text += " -" + path;
+        }
+    }
+    return text;
+}
+
+class CrashTest;
+
+struct CrashScenario {
+    std::string name;
+    // Builds the game folder the operation starts from (with an earlier restore point).
+    std::function<void(CrashTest&)> prepare;
+    std::function<void(CrashTest&)> operation;
+    // Undoes a completed operation through its restore point; none for a restore.
+    std::function<void(CrashTest&)> restore;
+};
+
+void PrintTo(const CrashScenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
+class CrashTest : public InstallTest, public ::testing::WithParamInterface<CrashScenario> {
+public:
+    std::optional<NightlyRelease> nightly;
+    std::optional<FennickRelease> renderer;
+
+    const fs::path& game() const { return game_root_; }
+    void write_files(const Tree& files) const { write_game_files(files); }
+    NightlyRelease make_nightly(const std::vector<ZipEntry>& morvane, const std::vector<ZipEntry>& vr)
+    {
+        return nightly_release(morvane, vr);
+    }
+    FennickRelease make_renderer(const std::vector<ZipEntry>& entries) { return fennick_release(entries); }
+
+protected:
+    void reset_game_folder(const Tree& tree) const
+    {
+        fs::remove_all(game_root_);
+        fs::create_directories(game_root_);
+        for (const auto& [path, content] : tree) {
+            if (content == "<dir>") {
+                fs::create_directories(game_root_ / path);
+            } else {
+                write_file(game_root_ / path, content);
+            }
+        }
+    }
+
+    // Runs the operation in a child process; returns the child's wait status.
+    int run_in_child(std::uint64_t kill_at)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            kill_at_step = kill_at;
+            set_change_step_observer(end_process_at_chosen_step);
+            try {
+                GetParam().operation(*this);
+            } catch (...) {
+                ::_exit(FAILED);
+            }
+            ::_exit(RAN_TO_THE_END);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    // Kills the child running the operation after `delay`.
+    void kill_child_after(std::chrono::microseconds delay)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                GetParam().operation(*this);
+            } catch (...) {
+                ::_exit(FAILED);
+            }
+            ::_exit(RAN_TO_THE_END);
+        }
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == FAILED) << "the operation failed by itself";
+    }
+
+    // Recovers, then checks that the folder is the one before or the one after, and that a completed
+    // operation's restore point brings back the game folder from before it.
+    void expect_before_or_after(const Tree& before, const Tree& after, const std::string& moment)
+    {
+        ASSERT_NO_THROW(recover_game_folder(game_root_)) << moment;
+        const auto now = snapshot_tree(game_root_);
+        EXPECT_TRUE(temp_files_empty()) << moment;
+        if (now == before) {
+            return;
+        }
+        ASSERT_EQ(now, after) << moment << ": differs from the tree before in" << difference(now, before)
+                              << " and from the tree after in" << difference(now, after);
+        if (GetParam().restore) {
+            GetParam().restore(*this);
+            auto restored = snapshot_tree(game_root_);
+            auto expected = before;
+            const auto store_only = [](const auto& item) { return item.first.starts_with("Backup/Morvane-Updater/"); };
+            std::erase_if(restored, store_only);
+            std::erase_if(expected, store_only);
+            EXPECT_EQ(restored, expected) << moment << ": the restore point does not lead back";
+        }
+    }
+};
+
+TEST_P(CrashTest, RecoveryLeavesTheFolderAsBeforeOrAsAfterWhereverTheProcessEnded)
+{
+    GetParam().prepare(*this);
+    const auto before = snapshot_tree(game_root_);
+
+    // An uninterrupted run gives the tree after, and the number of change steps.
+    kill_at_step = 0;
+    set_change_step_observer(end_process_at_chosen_step);
+    const auto started = std::chrono::steady_clock::now();
+    GetParam().operation(*this);
+    const auto duration = std::chrono::steady_clock::now() - started;
+    set_change_step_observer(nullptr);
+    const auto steps = steps_seen;
+    const auto after = snapshot_tree(game_root_);
+    ASSERT_NE(before, after);
+    ASSERT_GE(steps, 5u);
+
+    for (std::uint64_t step = 1; step <= steps; ++step) {
+        reset_game_folder(before);
+        const int status = run_in_child(step);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == KILLED_AT_STEP) << "step " << step;
+        expect_before_or_after(before, after, "killed at step " + std::to_string(step));
+    }
+
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count() * 3 / 2);
+    for (int kill = 0; kill < 8; ++kill) {
+        reset_game_folder(before);
+        const std::chrono::microseconds delay(moment(random));
+        kill_child_after(delay);
+        expect_before_or_after(before, after, "killed after " + std::to_string(delay.count()) + " us");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CrashTest,
+    ::testing::Values(
+        CrashScenario{
+            "NightlyInstall",
+            [](CrashTest& test) {
+                test.write_files({{"a.dll", "original a"},
+                                  {"keep.txt", "the player's"},
+                                  {"sub/b.dll", "original b"},
+                                  {"openvr_api.dll", "root vr"},
+                                  {"openxr_loader.dll", "root xr"},
+                                  {"Backup/openxr_loader.dll", "parked xr"}});
+                backup_and_install("RE2", test.make_nightly({{"a.dll", "nightly 1 a"}}, {{"vr/one.json", "1"}}),
+                                   test.game());
+                test.nightly =
+                    test.make_nightly({{"a.dll", "nightly 2 a"},
+                                       {"sub/b.dll", "nightly 2 b"},
+                                       {"new/deep/c.dll", "c"},
+                                       {"new/d.dll", "d"}},
+                                      {{"openvr_api.dll", "package vr"}, {"openxr_loader.dll", "package xr"}});
+            },
+            [](CrashTest& test) { backup_and_install("RE2", *test.nightly, test.game()); },
+            [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
+        },
+        CrashScenario{
+            "NightlyRestore",
+            [](CrashTest& test) {
+                test.write_files({{"a.dll", "original a"}, {"openxr_loader.dll", "root xr"}});
+                backup_and_install("RE2",
+                                   test.make_nightly({{"a.dll", "nightly a"}, {"new/n.dll", "n"}, {"m.dll", "m"}},
+                                                     {{"openvr_api.dll", "package vr"}}),
+                                   test.game());
+            },
+            [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
+            nullptr,
+        },
+        CrashScenario{
+            "RendererInstall",
+            [](CrashTest& test) {
+                test.write_files({{"dinput8.dll", "VR mod"}, {"game.exe", "exe"}});
+                backup_and_install_fennick(
+                    test.make_renderer({{"dinput8.dll", "proxy 1"}, {"FNAFWPlugin.dll", "plugin 1"}}), test.game());
+                test.renderer =
+                    test.make_renderer({{"RE9_AFW/dinput8.dll", "proxy 2"}, {"RE9_AFW/FNAFWPlugin.dll", "plugin 2"}});
+            },
+            [](CrashTest& test) { backup_and_install_fennick(*test.renderer, test.game()); },
+            [](CrashTest& test) { restore_fennick_install(test.game()); },
+        }),
+    [](const ::testing::TestParamInfo<CrashScenario>& info) { return info.param.name; });
+
+} // namespace
+} // namespace morvane::testing

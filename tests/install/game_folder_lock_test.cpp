@@ -1,0 +1,115 @@
+// One operation per game folder across processes: the lock waits for another process, and the system
+// frees it when its holder dies.
+#include "install/game_folder_lock.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "install/nightly_install.h"
+#include "tests/install/install_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+// A pipe on which a child process tells the test it has reached a point.
+class Signal {
+public:
+    Signal() { EXPECT_EQ(::pipe(ends_), 0); }
+    ~Signal()
+    {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    void send() const { EXPECT_EQ(::write(ends_[1], "!", 1), 1); }
+    // Gives up after a minute, so a child that died early fails the test instead of hanging it.
+    void wait() const
+    {
+        pollfd readable{ends_[0], POLLIN, 0};
+        char byte = 0;
+        ASSERT_EQ(::poll(&readable, 1, 60'000), 1) << "no signal from the child";
+        EXPECT_EQ(::read(ends_[0], &byte, 1), 1);
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+bool still_running(pid_t child)
+{
+    int status = 0;
+    return ::waitpid(child, &status, WNOHANG) == 0;
+}
+
+int exit_code(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using GameFolderLockTest = InstallTest;
+
+TEST_F(GameFolderLockTest, TheSystemFreesTheFolderWhenItsHolderIsKilled)
+{
+    const Signal holding;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const GameFolderLock lock(game_root_);
+        holding.send();
+        ::pause();
+        ::_exit(0);
+    }
+    holding.wait();
+    EXPECT_EQ(GameFolderLock::try_lock(game_root_), nullptr);
+
+    ::kill(child, SIGKILL);
+    exit_code(child);
+    EXPECT_NE(GameFolderLock::try_lock(game_root_), nullptr);
+    EXPECT_TRUE(fs::is_empty(game_root_ / "Backup/Morvane-Updater")) << "the lock file goes with the lock";
+}
+
+TEST_F(GameFolderLockTest, ASecondProcessWaitsForTheFolderThenInstalls)
+{
+    write_game_files({{"a.dll", "original"}});
+    const auto release = nightly_release({{"a.dll", "nightly"}}, {{"v.txt", "v"}});
+    const Signal holding;
+    const Signal let_go;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const GameFolderLock lock(game_root_);
+        holding.send();
+        let_go.wait();
+        ::_exit(0);
+    }
+    holding.wait();
+    const auto before = snapshot_tree(game_root_);
+
+    const Signal waiting;
+    const pid_t installer = ::fork();
+    if (installer == 0) {
+        try {
+            // As the window does it: the folder first, with a waiting status, then the install.
+            const GameFolderLock lock(game_root_, [&] { waiting.send(); });
+            backup_and_install("RE2", release, game_root_);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    waiting.wait();
+    EXPECT_TRUE(still_running(installer));
+    EXPECT_EQ(snapshot_tree(game_root_), before) << "nothing changes while the folder is held";
+
+    let_go.send();
+    EXPECT_EQ(exit_code(holder), 0);
+    EXPECT_EQ(exit_code(installer), 0);
+    EXPECT_EQ(game_file("a.dll"), "nightly");
+    EXPECT_EQ(read_file(game_root_ / "Backup/Morvane-Updater/RE2/latest/a.dll"), "original");
+}
+
+} // namespace
+} // namespace morvane::testing

@@ -1,0 +1,64 @@
+// A restore never follows a link out of the game folder, nor out of its backups.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/paths.h"
+#include "install/nightly_restore.h"
+#include "tests/install/install_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+const std::string KEY_DIR = "Backup/Morvane-Updater/RE4";
+const std::string OUTSIDE = "The restore manifest lists a path outside the game folder: ";
+
+struct LinkCase {
+    std::string name;
+    std::string link;   // relative path of the link to the outside folder
+    std::string member; // the manifest list naming the path
+    std::string path;   // generic relative path through the link
+};
+
+void PrintTo(const LinkCase& link_case, std::ostream* out)
+{
+    *out << link_case.name;
+}
+
+class RestoreThroughLink : public InstallTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RestoreThroughLink, IsRefusedBeforeAnyFileChanges)
+{
+    const auto outside = workspace_.make_dir("outside");
+    write_file(outside / "a.dll", "not the game's");
+    write_file(outside / "n.dll", "not the game's");
+    write_game_files({{"a.dll", "installed"}, {KEY_DIR + "/latest/a.dll", "original"}});
+    if (GetParam().link.starts_with(KEY_DIR)) {
+        // The backups' side: what would be copied in comes from outside.
+        write_file(outside / "a.dll", "planted");
+        fs::create_directories(game_root_ / "linked");
+    }
+    fs::create_directory_symlink(outside, game_root_ / GetParam().link);
+    Json manifest = {{"overwritten_files", {"a.dll"}}, {"new_files", Json::array()}, {"removed_files", Json::array()}};
+    manifest[GetParam().member].push_back(native(GetParam().path));
+    save_json_file(game_root_ / KEY_DIR / "manifest.json", manifest);
+    const auto game_before = snapshot_tree(game_root_);
+    const auto outside_before = snapshot_tree(outside);
+
+    EXPECT_EQ(error_text([&] { restore_previous_install("RE4", game_root_); }), OUTSIDE + native(GetParam().path));
+
+    EXPECT_EQ(snapshot_tree(outside), outside_before);
+    EXPECT_EQ(snapshot_tree(game_root_), game_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RestoreThroughLink,
+    ::testing::Values(LinkCase{"OverwrittenFileInLinkedFolder", "linked", "overwritten_files", "linked/a.dll"},
+                      LinkCase{"RemovedFileInLinkedFolder", "linked", "removed_files", "linked/a.dll"},
+                      LinkCase{"NewFileInLinkedFolder", "linked", "new_files", "linked/n.dll"},
+                      LinkCase{"BackupInLinkedFolder", KEY_DIR + "/latest/linked", "overwritten_files",
+                               "linked/a.dll"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace morvane::testing
