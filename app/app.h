@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -80,13 +81,17 @@ public:
     // Such a worker may outlive the App: it reaches the window only through ui_channel().
     void start_worker(std::function<void()> work);
     // An install or restore on `folder` (normalised): like start_worker, but `work` starts only once
-    // every install or restore started earlier on the same folder has ended; while it waits, the status
-    // says so. From the start until it ends, the buttons that change the folder are disabled (see
-    // is_folder_busy). `work` returns its final step (completion or failure_step) instead of posting
-    // it: the step runs once the folder is free, after every button rule has been applied again. The
-    // App and the window's closing wait for it, so `work` may use the App's state under state_lock.
+    // every install or restore started earlier on the same folder, in this program or another one, has
+    // ended; while it waits, the status says so. It then holds the folder's lock and first recovers what
+    // an interrupted run left there, logging what it undid or completed. From the start until it ends,
+    // the buttons that change the folder are disabled (see is_folder_busy). `work` returns its final
+    // step (completion or failure_step) instead of posting it: the step runs once the folder is free,
+    // after every button rule has been applied again. The App and the window's closing wait for it, so
+    // `work` may use the App's state under state_lock.
     void start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
                                 std::function<FinalStep()> work);
+    // Recovers, in the background, every game folder of the table that an interrupted run left unfinished.
+    void recover_known_folders();
     // From a folder operation's catch block: the step that reports the failure, with the command's
     // prefixes ("Install cancelled." alone for the user's cancellation).
     FinalStep failure_step(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
@@ -220,6 +225,9 @@ private:
     std::optional<QString> record_restore(const std::string& game_key, const Json& manifest);
     void complete_restore(const std::string& game_key, const Json& manifest,
                           const std::optional<QString>& event_log_warning);
+
+    // From a worker: logs recovery's sentences on the UI thread and re-applies the button rules.
+    void report_recovery(const std::vector<std::string>& sentences);
 
     // After an install or restore ended: closes the window when the user asked for that and none runs.
     void close_if_requested();

@@ -81,6 +81,7 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     if (loaded_state.damaged) {
         keep_damaged_state_file_and_say_so(*this);
     }
+    recover_known_folders();
 }
 
 App::~App()

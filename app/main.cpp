@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <QApplication>
 #include <QWidget>
 
 #include "app/app.h"
+#include "app/single_instance.h"
 
 namespace {
 
@@ -58,7 +60,15 @@ int main(int argc, char* argv[])
     std::shared_ptr<const morvane::WorkerCount> workers;
     {
         QWidget main_window;
-        morvane::App app(&main_window, morvane::default_app_dependencies(&main_window));
+        // A second updater on the same working folder would overwrite this one's state file.
+        const auto working_folder = std::filesystem::current_path();
+        const auto claim = morvane::claim_working_folder(working_folder);
+        auto dependencies = morvane::default_app_dependencies(&main_window);
+        if (claim.already_running) {
+            dependencies.dialogs->show_error(morvane::already_running_message(working_folder));
+            return 1;
+        }
+        morvane::App app(&main_window, std::move(dependencies));
         workers = app.worker_count();
         main_window.show();
         exit_code = QApplication::exec();

@@ -1,12 +1,15 @@
 // Background workers, installs and restores kept apart per game folder, and the hand-back of results
 // to the UI thread.
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <QPushButton>
 
 #include "app/app.h"
 #include "app/text_conversion.h"
+#include "install/game_folder_lock.h"
+#include "install/recovery.h"
 
 namespace morvane {
 
@@ -40,10 +43,21 @@ void App::start_folder_operation(const std::filesystem::path& folder, std::strin
     disable_busy_folder_buttons();
     const QString waiting_text =
         QStringLiteral("Waiting for the running install or restore of %1 to finish...").arg(to_qstring(game_key));
-    start_worker([this, ui = ui_channel_, turn, waiting_text, work = std::move(work)] {
-        turn->wait([&] { ui.post([this, waiting_text] { set_status(waiting_text); }); });
+    start_worker([this, ui = ui_channel_, turn, folder, waiting_text, work = std::move(work)] {
+        const auto say_waiting = [&] { ui.post([this, waiting_text] { set_status(waiting_text); }); };
+        turn->wait(say_waiting);
         FinalStep last;
         try {
+            // Another program's install or restore may hold the folder too; it is waited for the same
+            // way. What an interrupted run left is then recovered, and said in the log. Should either
+            // fail, the engine call in `work` meets the same failure and reports it with its command.
+            std::unique_ptr<GameFolderLock> folder_lock;
+            try {
+                folder_lock = std::make_unique<GameFolderLock>(folder, say_waiting);
+                report_recovery(recover_game_folder(folder));
+            } catch (const std::exception& error) {
+                std::cerr << "Recovery before an operation failed: " << error.what() << '\n';
+            }
             last = work();
         } catch (...) {
             last = failure_step(std::current_exception(), {"", ""});
@@ -59,6 +73,29 @@ void App::start_folder_operation(const std::filesystem::path& folder, std::strin
         // A close the user asked for may now happen.
         ui.post([this] { close_if_requested(); });
     });
+}
+
+void App::report_recovery(const std::vector<std::string>& sentences)
+{
+    if (sentences.empty()) {
+        return;
+    }
+    ui_channel_.post([this, sentences] {
+        for (const auto& sentence : sentences) {
+            log(to_qstring(sentence));
+        }
+        refresh_all_button_states();
+    });
+}
+
+void App::recover_known_folders()
+{
+    for (const std::string_view key : GAME_KEYS) {
+        const auto folder = get_game_root_for_game(key);
+        if (is_valid_folder(folder) && needs_recovery(*folder)) {
+            start_folder_operation(*folder, key, [] { return FinalStep{[] {}, {}}; });
+        }
+    }
 }
 
 FinalStep App::failure_step(const std::exception_ptr& failure, const ErrorPrefixes& prefixes)
