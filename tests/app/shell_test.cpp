@@ -300,6 +300,26 @@ private slots:
         QCOMPARE(app.output->toPlainText(), QStringLiteral("The check finished, but: disk full\n"));
     }
 
+    // A command that fails on the UI thread is not silent: the error path names the button pressed.
+    void a_failing_command_names_its_button()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        NightlyRelease release;
+        release.html_url = "https://example.invalid/releases/nightly";
+        app.release_data = release;
+        window.dialogs->shell_failure = "no browser is set up";
+
+        app.release_page_button->click();
+
+        QPushButton* button = app.release_page_button;
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        const std::vector<ScriptedDialogs::Call> expected{{"open_url", "https://example.invalid/releases/nightly"},
+                                                          {"error", name + " failed: no browser is set up"}};
+        QCOMPARE(window.dialogs->calls, expected);
+        QCOMPARE(app.status_var->get(), QStringLiteral("Status: Error"));
+    }
+
     void a_cancelled_worker_says_so_without_an_error_box()
     {
         TestWindow window;
