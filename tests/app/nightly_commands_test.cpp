@@ -903,6 +903,7 @@ private slots:
 
     // A stopped download ends the install as any failure would, with nothing changed and nothing
     // recorded, and the player reads that it was cancelled; closing this way waits for the rollback.
+    // The server holds the rest of the file back throughout.
     void cancelling_a_download_rolls_the_install_back()
     {
         QFETCH(bool, by_closing);
@@ -935,8 +936,7 @@ private slots:
             line.cancel_button()->click();
             QVERIFY(!line.cancel_button()->isEnabled());
         }
-        gate.open(); // the next data to arrive finds the download stopped
-
+        // The download is stalled halfway and stays so: a stopped download ends without waiting for data.
         QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Install cancelled."), WAIT_MS);
         QCOMPARE(log_lines(*window).at(log_lines(*window).size() - 2), QStringLiteral("Install cancelled."));
         QCOMPARE(calls_of_kind(*window, "error").size(), std::size_t{0});
