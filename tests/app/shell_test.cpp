@@ -8,12 +8,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -356,6 +358,23 @@ private slots:
                 QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
             }
         }
+    }
+
+    // A folder named like markup shows as written in its field's tooltip too.
+    void folder_tooltips_are_plain_text()
+    {
+        TestWindow window;
+        const QString markup = R"(C:\Games\<b>x</b><img src="a.png">)";
+        (*window.app->game_path_vars.find("RE2"))->set(markup);
+
+        const QString tip = window.root.findChild<QLineEdit*>("folder_entry_RE2")->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) {
+            shown.setHtml(tip);
+        } else {
+            shown.setPlainText(tip);
+        }
+        QCOMPARE(shown.toPlainText(), markup);
     }
 
     void message_boxes_show_plain_text_data()
