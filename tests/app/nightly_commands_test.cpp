@@ -848,8 +848,14 @@ private slots:
 
         gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(calls_of_kind(window, "info").size(), std::size_t{3}, WAIT_MS);
-        QCOMPARE(calls_of_kind(window, "info").at(1).text, QStringLiteral("RE4 update installed successfully."));
-        QCOMPARE(calls_of_kind(window, "info").back().text, QStringLiteral("second operation done"));
+        // The two final steps are posted from two threads, so they may show in either order; the second
+        // operation's work itself ran only once the first install had finished.
+        QStringList infos;
+        for (const auto& call : calls_of_kind(window, "info")) {
+            infos << call.text;
+        }
+        QVERIFY2(infos.contains("RE4 update installed successfully."), qPrintable(infos.join('\n')));
+        QVERIFY2(infos.contains("second operation done"), qPrintable(infos.join('\n')));
         QVERIFY(second_saw_first_installed);
         QCOMPARE(service.server.request_count(morvane_path), std::size_t{2});
         QCOMPARE(calls_of_kind(window, "error").size(), std::size_t{0});
