@@ -113,7 +113,8 @@ void App::build_nightly_tab(QWidget* parent)
         auto* folder_value = new BoundText(QString(), this);
         folder_value->bind(folder_entry);
         // A long folder shows only its start; the whole path is one hover away.
-        connect(folder_entry, &QLineEdit::textChanged, folder_entry, &QLineEdit::setToolTip);
+        connect(folder_entry, &QLineEdit::textChanged, folder_entry,
+                [folder_entry](const QString& text) { folder_entry->setToolTip(plain_tooltip(text)); });
         game_path_vars.insert_or_assign(key, folder_value);
         grid->addWidget(folder_entry, row, 1);
 

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -90,6 +91,11 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+QString plain_tooltip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }
 
 QWidget* make_surface(QWidget* parent, const QColor& background)

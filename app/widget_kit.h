@@ -60,6 +60,10 @@ private:
 // Its text is always plain text: a release name such as "<b>x</b>" shows as written.
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width = 0);
 
+// A tooltip that shows `text` as written: Qt takes a tooltip that looks like markup for rich text, so
+// such a text is handed over escaped.
+QString plain_tooltip(const QString& text);
+
 // A plain container painted in one colour.
 QWidget* make_surface(QWidget* parent, const QColor& background);
 

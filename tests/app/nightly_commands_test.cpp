@@ -848,8 +848,14 @@ private slots:
 
         gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(calls_of_kind(window, "info").size(), std::size_t{3}, WAIT_MS);
-        QCOMPARE(calls_of_kind(window, "info").at(1).text, QStringLiteral("RE4 update installed successfully."));
-        QCOMPARE(calls_of_kind(window, "info").back().text, QStringLiteral("second operation done"));
+        // The two final steps are posted from two threads, so they may show in either order; the second
+        // operation's work itself ran only once the first install had finished.
+        QStringList infos;
+        for (const auto& call : calls_of_kind(window, "info")) {
+            infos << call.text;
+        }
+        QVERIFY2(infos.contains("RE4 update installed successfully."), qPrintable(infos.join('\n')));
+        QVERIFY2(infos.contains("second operation done"), qPrintable(infos.join('\n')));
         QVERIFY(second_saw_first_installed);
         QCOMPARE(service.server.request_count(morvane_path), std::size_t{2});
         QCOMPARE(calls_of_kind(window, "error").size(), std::size_t{0});
@@ -903,6 +909,7 @@ private slots:
 
     // A stopped download ends the install as any failure would, with nothing changed and nothing
     // recorded, and the player reads that it was cancelled; closing this way waits for the rollback.
+    // The server holds the rest of the file back throughout.
     void cancelling_a_download_rolls_the_install_back()
     {
         QFETCH(bool, by_closing);
@@ -935,8 +942,7 @@ private slots:
             line.cancel_button()->click();
             QVERIFY(!line.cancel_button()->isEnabled());
         }
-        gate.open(); // the next data to arrive finds the download stopped
-
+        // The download is stalled halfway and stays so: a stopped download ends without waiting for data.
         QTRY_COMPARE_WITH_TIMEOUT(status(*window), QStringLiteral("Status: Install cancelled."), WAIT_MS);
         QCOMPARE(log_lines(*window).at(log_lines(*window).size() - 2), QStringLiteral("Install cancelled."));
         QCOMPARE(calls_of_kind(*window, "error").size(), std::size_t{0});

@@ -8,12 +8,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -300,6 +302,26 @@ private slots:
         QCOMPARE(app.output->toPlainText(), QStringLiteral("The check finished, but: disk full\n"));
     }
 
+    // A command that fails on the UI thread is not silent: the error path names the button pressed.
+    void a_failing_command_names_its_button()
+    {
+        TestWindow window;
+        App& app = *window.app;
+        NightlyRelease release;
+        release.html_url = "https://example.invalid/releases/nightly";
+        app.release_data = release;
+        window.dialogs->shell_failure = "no browser is set up";
+
+        app.release_page_button->click();
+
+        QPushButton* button = app.release_page_button;
+        const QString name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        const std::vector<ScriptedDialogs::Call> expected{{"open_url", "https://example.invalid/releases/nightly"},
+                                                          {"error", name + " failed: no browser is set up"}};
+        QCOMPARE(window.dialogs->calls, expected);
+        QCOMPARE(app.status_var->get(), QStringLiteral("Status: Error"));
+    }
+
     void a_cancelled_worker_says_so_without_an_error_box()
     {
         TestWindow window;
@@ -336,6 +358,23 @@ private slots:
                 QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
             }
         }
+    }
+
+    // A folder named like markup shows as written in its field's tooltip too.
+    void folder_tooltips_are_plain_text()
+    {
+        TestWindow window;
+        const QString markup = R"(C:\Games\<b>x</b><img src="a.png">)";
+        (*window.app->game_path_vars.find("RE2"))->set(markup);
+
+        const QString tip = window.root.findChild<QLineEdit*>("folder_entry_RE2")->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) {
+            shown.setHtml(tip);
+        } else {
+            shown.setPlainText(tip);
+        }
+        QCOMPARE(shown.toPlainText(), markup);
     }
 
     void message_boxes_show_plain_text_data()
