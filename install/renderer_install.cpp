@@ -13,6 +13,7 @@
 #include "install/backup_store.h"
 #include "install/entry_name.h"
 #include "install/install_transaction.h"
+#include "install/renderer_digests.h"
 #include "install/scratch_dir.h"
 #include "install/staging.h"
 #include "install/zip_extract.h"
@@ -138,6 +139,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
             transaction.install_file(source_root / extracted_lookup.at(lower_case_path(target)), target);
         }
         auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
+        manifest[INSTALLED_SHA256_MEMBER] = installed_file_digests(game_root, {PROXY_DLL, PLUGIN_DLL});
         transaction.commit(manifest);
         return manifest;
     } catch (...) {
