@@ -1,7 +1,8 @@
 // The updater's one window. Its definition is split by area: the shell and page (app_shell.cpp), task
 // dispatch (task_dispatch.cpp), closing while installs run (close_guard.cpp), theme and icon
 // (theme.cpp), header card (header_card.cpp), the games table and folder commands (games_tab.cpp), the
-// nightly commands (nightly_*.cpp) and the renderer tab (fennick_tab.cpp, fn_upscaler_page.cpp).
+// nightly commands (nightly_*.cpp), the renderer tab and its commands (fennick_*.cpp) and the upscaler
+// page (fn_upscaler_page.cpp).
 #pragma once
 
 #include <filesystem>
@@ -33,12 +34,14 @@
 #include "releases/nightly_release.h"
 #include "steam/detected_paths.h"
 
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class QStyle;
 class QTabWidget;
+class QTextEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -144,9 +147,21 @@ public:
     // they have ended, and says no.
     bool allow_close();
 
-    // --- Renderer tab (fennick_tab.cpp, fn_upscaler_page.cpp) ---
+    // --- Renderer tab (fennick_tab.cpp, fennick_check.cpp, fennick_install.cpp, fennick_restore.cpp) ---
+    void on_check_fennick_release();
+    void on_open_fennick_release_page();
+    void on_install_fennick();
+    void on_restore_fennick();
+    // Decides whether "Install / Update Fennick" and "Restore Original Renderer" may be pressed; while an
+    // install or restore waits or works on the RE9 folder both stay disabled until it ends.
     void refresh_fennick_button_states();
+    // The question about the VR mod the renderer needs; true when the user confirms.
+    bool show_fennick_confirmation_dialog();
+
+    // --- Upscaler build page (fn_upscaler_page.cpp) ---
     void on_open_fn_upscaler_github();
+    // The warning shown on every press; true when the user accepts it.
+    bool show_fn_upscaler_warning_dialog();
 
     // --- Fields. Workers touch only state and the pending signatures, and only under state_lock. ---
     // Guards state, pending_release_signatures, pending_fennick_signature, every save of the state
@@ -189,6 +204,17 @@ public:
     QPushButton* release_page_button = nullptr;
     QPushButton* fn_upscaler_button = nullptr;
 
+    // The renderer tab. fennick_path_var is the same value as game_path_vars' RE9 entry.
+    BoundText* fennick_path_var = nullptr;
+    QLineEdit* fennick_path_entry = nullptr;
+    QPushButton* fennick_browse_button = nullptr;
+    QPushButton* fennick_open_button = nullptr;
+    QTextEdit* fennick_notes = nullptr;
+    QPushButton* fennick_check_button = nullptr;
+    QPushButton* fennick_install_button = nullptr;
+    QPushButton* fennick_restore_button = nullptr;
+    QPushButton* fennick_page_button = nullptr;
+
 protected:
     // The application-wide mouse wheel: scrolls the page (the activity log scrolls itself first), by
     // the pixels a touchpad reports or by whole steps of the wheel's rotation.
@@ -228,6 +254,14 @@ private:
 
     // From a worker: logs recovery's sentences on the UI thread and re-applies the button rules.
     void report_recovery(const std::vector<std::string>& sentences);
+    // Renderer completions, on the UI thread, and the install worker's state update under state_lock.
+    void complete_fennick_check(const FennickRelease& release, const Json& signature);
+    void record_fennick_install(const FennickRelease& release);
+    void complete_fennick_install(const Json& manifest);
+    void complete_fennick_restore(const Json& manifest);
+    // Whether the held renderer release differs from the one last installed: by the pending signature
+    // while one is held, otherwise by the held release's own. Takes state_lock.
+    bool is_held_fennick_release_new();
 
     // After an install or restore ended: closes the window when the user asked for that and none runs.
     void close_if_requested();

@@ -12,22 +12,13 @@
 #include "releases/signatures.h"
 
 namespace morvane {
-namespace {
-
-// A readable, non-empty manifest object whose restore point has not been used.
-bool has_restore_point(const std::filesystem::path& game_root, std::string_view game_key)
-{
-    const auto manifest = load_json_file(backup_store_paths(game_root, game_key).manifest_path);
-    return manifest && offers_restore_point(*manifest);
-}
-
-} // namespace
 
 void App::refresh_restore_button_states()
 {
     for (auto& [key, button] : restore_buttons) {
         const auto folder = get_game_root_for_game(key);
-        button->setEnabled(is_valid_folder(folder) && !is_folder_busy(folder) && has_restore_point(*folder, key));
+        button->setEnabled(is_valid_folder(folder) && !is_folder_busy(folder) &&
+                           has_active_restore_point(backup_store_paths(*folder, key)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/text_conversion.h"
+#include "app/two_button_dialog.h"
 #include "core/catalogue.h"
 
 namespace morvane {
@@ -60,6 +61,12 @@ std::optional<int> QtDialogs::ask_choice(const QString& text, const QStringList&
         return std::nullopt;
     }
     return static_cast<int>(picked - buttons.begin());
+}
+
+bool QtDialogs::ask_two_buttons(const QString& text, const QString& accept_text, const QString& decline_text)
+{
+    TwoButtonDialog dialog(owner_, text, accept_text, decline_text);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<std::filesystem::path> QtDialogs::choose_folder(const QString& title)

@@ -1,4 +1,5 @@
-// The real dialogs: Qt message boxes and the folder chooser, owned by the main window.
+// The real dialogs: Qt message boxes, the two-button dialog and the folder chooser, owned by the main
+// window.
 #pragma once
 
 #include "app/dialogs.h"
@@ -16,6 +17,7 @@ public:
     void show_error(const QString& text) override;
     bool ask_yes_no(const QString& text) override;
     std::optional<int> ask_choice(const QString& text, const QStringList& answers) override;
+    bool ask_two_buttons(const QString& text, const QString& accept_text, const QString& decline_text) override;
     std::optional<std::filesystem::path> choose_folder(const QString& title) override;
 
 private:

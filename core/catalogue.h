@@ -63,6 +63,14 @@ inline constexpr std::string_view FENNICK_BACKUP_KEY = "RE9-Fennick";
 inline constexpr std::array<std::string_view, 2> FENNICK_REQUIRED_FILES = {"dinput8.dll", "FNAFWPlugin.dll"};
 inline constexpr std::array<std::string_view, 2> FENNICK_MATCH_TERMS = {"re9", "afw"};
 
+// The FN-Upscaler build of the framework, offered by the CI runs of its source repository's
+// FN-Upscaler branch. A setting: the page "Check FN-Upscaler GitHub" opens after its warning.
+inline constexpr std::string_view FN_UPSCALER_URL =
+    "https://github.com/keldrith/Morvane/actions?query=branch%3AFN-Upscaler";
+inline constexpr std::string_view FN_UPSCALER_WARNING =
+    "Warning\n\nThe FN-Upscaler branch requires a GitHub account, and downloads may be expired. This app will not "
+    "place the upscaler files for you or back up your existing ones. You are continuing at your own risk.";
+
 // Release-check limiter.
 inline constexpr int RELEASE_CHECK_WINDOW_SECONDS = 3600;
 inline constexpr int RELEASE_CHECKS_PER_WINDOW = 2;

@@ -15,6 +15,7 @@
 #include "install/game_folder_lock.h"
 #include "install/install_transaction.h"
 #include "install/recovery.h"
+#include "install/renderer_digests.h"
 #include "install/scratch_dir.h"
 #include "install/staging.h"
 #include "install/zip_extract.h"
@@ -137,10 +138,14 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     } else {
         new_files.push_back(path_to_utf8(PLUGIN_DLL));
     }
+    std::vector<InstalledFile> installed;
     for (const auto& target : {PROXY_DLL, PLUGIN_DLL}) {
-        transaction.install_file(source_root / extracted_lookup.at(lower_case_path(target)), target);
+        const auto source = source_root / extracted_lookup.at(lower_case_path(target));
+        transaction.install_file(source, target);
+        installed.push_back({target, source});
     }
     auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
+    manifest[INSTALLED_SHA256_MEMBER] = installed_file_digests(installed);
     transaction.commit(manifest);
     return manifest;
 }

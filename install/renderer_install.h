@@ -14,9 +14,9 @@ bool is_fennick_renderer_installed(const std::filesystem::path& game_root);
 
 // Downloads and unpacks the release's asset, backs up the game root's "dinput8.dll" (and an existing
 // "FNAFWPlugin.dll") under Backup/Morvane-Updater/RE9-Fennick, installs the package's two files into the
-// game root and returns the manifest it wrote. `progress` receives the download progress. Throws
-// UserError with one of the install's sentences, HttpStatusError, or the archive and file-system
-// errors. A failure leaves the game folder and the previous renderer restore point as they were.
+// game root and returns the manifest it wrote, which also records the SHA-256 of both installed files. `progress`
+// receives the download progress. Throws UserError with one of the install's sentences, HttpStatusError, or the archive
+// and file-system errors. A failure leaves the game folder and the previous renderer restore point as they were.
 Json backup_and_install_fennick(const FennickRelease& release_data, const std::filesystem::path& game_root,
                                 const DownloadProgress& progress = {});
 

@@ -123,6 +123,12 @@ bool offers_restore_point(const Json& manifest)
     return available == manifest.end() || !is_false_like(*available);
 }
 
+bool has_active_restore_point(const BackupStore& store)
+{
+    const auto manifest = load_json_file(store.manifest_path);
+    return manifest && offers_restore_point(*manifest);
+}
+
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences)
 {
     std::error_code error;

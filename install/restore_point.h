@@ -31,6 +31,8 @@ struct RestorePoint {
 // True for a manifest that still offers its restore point: a non-empty JSON object whose
 // "restore_available" is missing or not false-like (false, null, zero, an empty text, array or object).
 bool offers_restore_point(const Json& manifest);
+// Whether the key's manifest can be read and offers its restore point; never throws.
+bool has_active_restore_point(const BackupStore& store);
 
 // False for a path that is absolute or rooted, carries a drive or UNC prefix, has a ".." component
 // (with "/" and "\" both taken as separators, on every platform) or holds a control character (NUL

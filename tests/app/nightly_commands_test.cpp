@@ -19,6 +19,7 @@
 #include "app/download_progress_view.h"
 #include "core/check_limiter.h"
 #include "core/clock.h"
+#include "gated_download.h"
 #include "test_window.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
@@ -45,22 +46,6 @@ std::map<std::string, std::string> package_archives()
 const QString CLOSE_DURING_DOWNLOAD_QUESTION =
     "An install or restore is still running.\n\nClose the updater once it has finished, or cancel the download and "
     "close once the install has been rolled back?\n\nClose When Finished / Cancel Download and Close / Keep Open";
-
-// Holds a server route back until released; released at the latest when it goes out of scope.
-class Gate {
-public:
-    ~Gate() { open(); }
-    void open()
-    {
-        std::call_once(opened_, [this] { promise_.set_value(); });
-    }
-    std::shared_future<void> future() const { return future_; }
-
-private:
-    std::promise<void> promise_;
-    std::shared_future<void> future_ = promise_.get_future().share();
-    std::once_flag opened_;
-};
 
 // The nightly repository's latest release and its asset downloads, on a local server.
 class NightlyService {
@@ -111,25 +96,6 @@ public:
         return {{"release_tag", release["tag_name"]},
                 {"release_name", release["name"]},
                 {"assets", {{"Morvane.zip", signature_assets["Morvane.zip"]}, {"VR.zip", signature_assets["VR.zip"]}}}};
-    }
-
-    // Serves `bytes` at `path`. The first request sends half of them, then waits for the gate.
-    void serve_stalling_first(const std::string& path, std::string bytes, std::shared_future<void> gate)
-    {
-        auto first = std::make_shared<std::atomic<bool>>(true);
-        server.serve(path, [bytes, gate, first](const httplib::Request&, httplib::Response& response) {
-            const bool stall = first->exchange(false);
-            response.set_content_provider(
-                bytes.size(), "application/octet-stream",
-                [bytes, gate, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    const std::size_t half = bytes.size() / 2;
-                    if (stall && offset == half) {
-                        gate.wait();
-                    }
-                    const std::size_t end = stall && offset < half ? half : bytes.size();
-                    return sink.write(bytes.data() + offset, std::min(length, end - offset));
-                });
-        });
     }
 
     LocalHttpServer server;
@@ -808,7 +774,7 @@ private slots:
         service.publish(1, archives);
         Gate gate;
         const std::string morvane_path = service.download_path("Morvane.zip");
-        service.serve_stalling_first(morvane_path, archives.at("Morvane.zip"), gate.future());
+        serve_stalling_first(service.server, morvane_path, archives.at("Morvane.zip"), gate.future());
         QTemporaryDir games;
         const auto re4 = make_game_folder(games, "RE4");
         const auto re7 = make_game_folder(games, "RE7");
@@ -872,7 +838,8 @@ private slots:
         const auto archives = package_archives();
         service.publish(1, archives);
         Gate gate;
-        service.serve_stalling_first(service.download_path("Morvane.zip"), archives.at("Morvane.zip"), gate.future());
+        serve_stalling_first(service.server, service.download_path("Morvane.zip"), archives.at("Morvane.zip"),
+                             gate.future());
         QTemporaryDir games;
         const auto re8 = make_game_folder(games, "RE8");
         auto window = open_window(service, {{"RE8", re8}});
@@ -917,7 +884,8 @@ private slots:
         const auto archives = package_archives();
         service.publish(1, archives);
         Gate gate;
-        service.serve_stalling_first(service.download_path("Morvane.zip"), archives.at("Morvane.zip"), gate.future());
+        serve_stalling_first(service.server, service.download_path("Morvane.zip"), archives.at("Morvane.zip"),
+                             gate.future());
         QTemporaryDir games;
         const auto re2 = make_game_folder(games, "RE2");
         auto window = open_window(service, {{"RE2", re2}});
@@ -971,7 +939,7 @@ private slots:
         service.publish(1, archives);
         Gate gate;
         const std::string morvane_path = service.download_path("Morvane.zip");
-        service.serve_stalling_first(morvane_path, archives.at("Morvane.zip"), gate.future());
+        serve_stalling_first(service.server, morvane_path, archives.at("Morvane.zip"), gate.future());
         QTemporaryDir games;
         const auto re4 = make_game_folder(games, "RE4");
         const auto re8 = make_game_folder(games, "RE8");

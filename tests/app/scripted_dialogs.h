@@ -21,7 +21,8 @@ namespace morvane::testing {
 class ScriptedDialogs : public Dialogs, public DesktopShell {
 public:
     struct Call {
-        QString kind; // "info", "error", "yes_no", "choice", "choose_folder", "open_url" or "open_folder"
+        // "info", "error", "yes_no", "choice", "two_buttons", "choose_folder", "open_url" or "open_folder"
+        QString kind;
         QString text; // the message, title, address or folder
         bool operator==(const Call&) const = default;
     };
@@ -29,6 +30,7 @@ public:
     std::vector<Call> calls;
     std::deque<bool> yes_no_answers;                                 // empty: "No"
     std::deque<std::optional<int>> choice_answers;                   // empty: closed without an answer
+    std::deque<bool> two_button_answers;                             // empty: declined
     std::deque<std::optional<std::filesystem::path>> folder_answers; // empty: cancelled
     std::optional<std::string> shell_failure;                        // thrown by open_url and open_folder
     // Runs once while the next yes/no question is open, as the posted tasks a real modal box runs.
@@ -51,6 +53,13 @@ public:
     {
         calls.push_back({"choice", text + "\n\n" + answers.join(" / ")});
         return next(choice_answers, std::optional<int>());
+    }
+
+    // Recorded like a choice.
+    bool ask_two_buttons(const QString& text, const QString& accept_text, const QString& decline_text) override
+    {
+        calls.push_back({"two_buttons", text + "\n\n" + accept_text + " / " + decline_text});
+        return next(two_button_answers, false);
     }
 
     std::optional<std::filesystem::path> choose_folder(const QString& title) override

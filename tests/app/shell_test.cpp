@@ -524,7 +524,8 @@ private slots:
         for (auto* frame : window.root.findChildren<QGroupBox*>()) {
             frame_titles << frame->title();
         }
-        QCOMPARE(frame_titles, QStringList({"Supported Games", "Activity Log"}));
+        frame_titles.sort();
+        QCOMPARE(frame_titles, QStringList({"Activity Log", "RE9 Fennick Controls", "Supported Games"}));
         QVERIFY(app.output->toPlainText().isEmpty());
 
         QCOMPARE(app.game_path_vars.size(), std::size_t{6});

@@ -1,10 +1,14 @@
 #include "install/renderer_install.h"
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
+#include "install/renderer_digests.h"
 #include "install/renderer_restore.h"
 #include "tests/install/install_fixture.h"
 
@@ -46,6 +50,10 @@ TEST_F(Renderer, InstallsThePluginFromASubFolderAndRestoresTheVrModDll)
     expected["removed_files"] = Json::array();
     expected["restore_available"] = true;
     expected["restored_at"] = nullptr;
+    // SHA-256 of "renderer proxy" and "plugin", the files as installed.
+    expected["installed_sha256"] = {
+        {"dinput8.dll", "baea54e52d93340a4eb6fdec63580ac52c2c981cc24f46733eff2a451ba962eb"},
+        {"FNAFWPlugin.dll", "5e689e2b01672bf33996e75d5e372ff60c536ce1599a1458e867cd8f4bef5160"}};
     EXPECT_EQ(manifest, expected);
     EXPECT_EQ(load_json_file(key_dir() / "manifest.json", nullptr), expected);
     EXPECT_EQ(game_snapshot_without_backup(),
@@ -204,6 +212,80 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"dinput8.dll", "FNAFWPlugin.dll"},
                                           Json::array(),
                                           {{"dinput8.dll", "VR mod"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct ChangedFileCase {
+    const char* label;
+    std::map<std::string, std::string> game_before; // the game root before the install
+    std::function<void(const fs::path& game_root, const fs::path& key_dir)> after_install;
+    std::vector<std::string> expected;
+};
+
+class RendererChangedFiles : public Renderer, public ::testing::WithParamInterface<ChangedFileCase> {};
+
+// Which installed files the restore would put its older backup over although they changed since.
+TEST_P(RendererChangedFiles, AreTheRestoredOnesWhoseDigestDiffers)
+{
+    write_game_files(GetParam().game_before);
+    install(fennick_release({{"dinput8.dll", "proxy"}, {"FNAFWPlugin.dll", "plugin"}}));
+
+    GetParam().after_install(game_root_, key_dir());
+
+    EXPECT_EQ(fennick_files_changed_since_install(game_root_), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererChangedFiles,
+    ::testing::Values(ChangedFileCase{"NothingChanged", {{"dinput8.dll", "VR mod"}}, [](auto&, auto&) {}, {}},
+                      ChangedFileCase{"NightlyReplacedTheProxy",
+                                      {{"dinput8.dll", "VR mod"}},
+                                      [](const fs::path& game, auto&) { write_file(game / "dinput8.dll", "nightly"); },
+                                      {"dinput8.dll"}},
+                      ChangedFileCase{"BothReplacedWithAPluginBackup",
+                                      {{"dinput8.dll", "VR mod"}, {"FNAFWPlugin.dll", "old plugin"}},
+                                      [](const fs::path& game, auto&) {
+                                          write_file(game / "dinput8.dll", "nightly");
+                                          write_file(game / "FNAFWPlugin.dll", "other plugin");
+                                      },
+                                      {"dinput8.dll", "FNAFWPlugin.dll"}},
+                      // Without a backup of the plug-in the restore puts nothing over it.
+                      ChangedFileCase{
+                          "PluginWithoutBackupChanged",
+                          {{"dinput8.dll", "VR mod"}},
+                          [](const fs::path& game, auto&) { write_file(game / "FNAFWPlugin.dll", "other plugin"); },
+                          {}},
+                      // A missing file is simply put back: nothing of the player's is lost.
+                      ChangedFileCase{"ProxyDeleted",
+                                      {{"dinput8.dll", "VR mod"}},
+                                      [](const fs::path& game, auto&) { fs::remove(game / "dinput8.dll"); },
+                                      {}},
+                      ChangedFileCase{"ManifestWithoutDigests",
+                                      {{"dinput8.dll", "VR mod"}},
+                                      [](const fs::path& game, const fs::path& key) {
+                                          auto manifest = load_json_file(key / "manifest.json", nullptr);
+                                          manifest.erase("installed_sha256");
+                                          save_json_file(key / "manifest.json", manifest);
+                                          write_file(game / "dinput8.dll", "nightly");
+                                      },
+                                      {}},
+                      ChangedFileCase{"UnreadableManifest",
+                                      {{"dinput8.dll", "VR mod"}},
+                                      [](const fs::path& game, const fs::path& key) {
+                                          write_file(key / "manifest.json", "{");
+                                          write_file(game / "dinput8.dll", "nightly");
+                                      },
+                                      {}},
+                      // The restore puts back only files directly in the game root: other recorded names are ignored.
+                      ChangedFileCase{"NameInASubFolder",
+                                      {{"dinput8.dll", "VR mod"}},
+                                      [](const fs::path& game, const fs::path& key) {
+                                          write_file(key / "latest" / "sub" / "x.dll", "backup");
+                                          write_file(game / "sub" / "x.dll", "changed");
+                                          auto manifest = load_json_file(key / "manifest.json", nullptr);
+                                          manifest["installed_sha256"]["sub/x.dll"] = std::string(64, '0');
+                                          save_json_file(key / "manifest.json", manifest);
+                                      },
+                                      {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RendererInstalled, NeedsARegularPluginFileInAnExistingFolder)
