@@ -123,6 +123,8 @@ void App::build_fennick_tab(QWidget* parent)
     notes_layout->addSpacing(6);
     fennick_notes = make_notes_area(notes_card);
     fennick_notes->setAccessibleName(QStringLiteral("Fennick's renderer notes"));
+    fennick_notes->setTabChangesFocus(true); // Tab moves on; the notes are read-only
+    notes_card->follow_focus_of(fennick_notes, theme_color("accent")); // the card's ring shows the focus
     notes_layout->addWidget(fennick_notes, 1);
     top_grid->addWidget(notes_card, 0, 0);
 
