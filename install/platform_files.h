@@ -6,8 +6,13 @@
 
 namespace morvane {
 
-// Gives `target` the last-modification and last-access times and the permission bits of `source`
-// (on Windows the copy already carries the read-only attribute, so only the times are set).
+// Copies the file `source` over `target`, replacing a file there. Windows takes the system's own copy,
+// which also carries the read-only attribute over: MinGW's std::filesystem::copy_file refuses to replace
+// any existing file. Throws std::filesystem::filesystem_error.
+void copy_file_replacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Gives `target` the last-modification and last-access times and the permission bits of `source` (on
+// Windows its read-only attribute).
 // Throws std::filesystem::filesystem_error.
 void copy_file_metadata(const std::filesystem::path& source, const std::filesystem::path& target);
 

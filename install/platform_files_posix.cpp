@@ -19,6 +19,11 @@ namespace {
 
 } // namespace
 
+void copy_file_replacing(const fs::path& source, const fs::path& target)
+{
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+}
+
 void copy_file_metadata(const fs::path& source, const fs::path& target)
 {
     struct stat source_status {};
