@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/busy_file_retry.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -36,6 +38,23 @@ void copy_file_replacing(const fs::path& source, const fs::path& target)
     if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
         throw fs::filesystem_error("cannot copy", source, target,
                                    std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+}
+
+void rename_path(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    const unsigned long result = retry_while_busy([&]() -> unsigned long {
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : GetLastError();
+    });
+    error = std::error_code(static_cast<int>(result), std::system_category());
+}
+
+void rename_path(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    rename_path(from, to, error);
+    if (error) {
+        throw fs::filesystem_error("cannot rename", from, to, error);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "core/busy_file_retry.h"
+#include "install/platform_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {
@@ -21,13 +22,13 @@ using namespace std::chrono_literals;
 using testing::read_file;
 using testing::TempDir;
 
-// A handle that another program would hold: reading, with neither writing nor deleting shared, so that
-// Windows refuses to replace the file until it is closed.
+// A handle that another program would hold on a file or folder: reading, with neither writing nor
+// deleting shared, so that Windows refuses to replace or rename it until the handle is closed.
 class HeldFile {
 public:
     explicit HeldFile(const fs::path& path)
         : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr))
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr))
     {
     }
     ~HeldFile() { close(); }
@@ -147,6 +148,38 @@ TEST(BusyFile, ReplacingFailsWithTheUsualErrorWhenTheFileStaysBusy)
     holder.close();
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(testing::snapshot_tree(dir.path()).size(), 1u); // no temporary file left beside it
+}
+
+TEST(BusyFile, RenamingABackupFolderSucceedsWhenTheHolderClosesItSoon)
+{
+    TempDir dir;
+    dir.write_file("latest/re2.dll", "backup");
+    HeldFile holder(dir / "latest");
+    ASSERT_TRUE(holder.is_open());
+    std::thread closer([&] {
+        std::this_thread::sleep_for(100ms);
+        holder.close();
+    });
+
+    rename_path(dir / "latest", dir / "retired");
+    closer.join();
+    EXPECT_EQ(read_file(dir / "retired" / "re2.dll"), "backup");
+    EXPECT_FALSE(fs::exists(dir / "latest"));
+}
+
+TEST(BusyFile, RenamingABackupFolderFailsWhenItStaysBusy)
+{
+    TempDir dir;
+    dir.write_file("latest/re2.dll", "backup");
+    HeldFile holder(dir / "latest");
+    ASSERT_TRUE(holder.is_open());
+
+    std::error_code error;
+    rename_path(dir / "latest", dir / "retired", error);
+    EXPECT_TRUE(is_busy_file_error(static_cast<unsigned long>(error.value()))) << error.message();
+    holder.close();
+    EXPECT_EQ(read_file(dir / "latest" / "re2.dll"), "backup");
+    EXPECT_FALSE(fs::exists(dir / "retired"));
 }
 
 } // namespace
