@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/app.h"
+#include "app/error_stream.h"
 #include "app/single_instance.h"
 
 namespace {
@@ -42,6 +43,7 @@ const char* requested_text(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    morvane::route_standard_error();
     if (const char* text = requested_text(argc, argv)) {
         return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
     }

@@ -3,7 +3,25 @@
 # icon in the hicolor theme at every size it is drawn at, and AppStream metainfo. On Windows the
 # program and a resources folder beside it, which is where it looks there.
 if(WIN32)
-  install(TARGETS morvane-nightly-updater RUNTIME DESTINATION .)
+  # Beside the program, the DLLs of its libraries, found next to it in the build folder (vcpkg copies
+  # them there), and Qt's DLLs and plug-ins (the Windows platform, styles, the .ico reader), which
+  # windeployqt gathers, so that the installed folder and the packages run on any Windows machine.
+  install(TARGETS morvane-nightly-updater
+    RUNTIME_DEPENDENCIES
+      PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+      POST_EXCLUDE_REGEXES "[/\\\\][Ss]ystem32[/\\\\]"
+      DIRECTORIES $<TARGET_FILE_DIR:morvane-nightly-updater>
+    RUNTIME DESTINATION .)
+  if(TARGET Qt6::windeployqt)
+    set(windeployqt $<TARGET_FILE:Qt6::windeployqt>)
+  else()
+    find_program(WINDEPLOYQT windeployqt HINTS ${QT6_INSTALL_PREFIX}/bin ${QT6_INSTALL_PREFIX}/tools/Qt6/bin REQUIRED)
+    set(windeployqt ${WINDEPLOYQT})
+  endif()
+  install(CODE "execute_process(
+    COMMAND \"${windeployqt}\" --no-translations --no-system-d3d-compiler --no-opengl-sw
+            \"\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:morvane-nightly-updater>\"
+    COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${MORVANE_RESOURCE_FILES} DESTINATION resources)
   return()
 endif()

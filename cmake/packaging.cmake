@@ -1,6 +1,6 @@
 # Packages made with CPack from the install layout. On Linux a Debian package (scripts/package builds
-# it); its dependencies are read from the libraries the program links. The Windows package (a ZIP and
-# an NSIS installer) is described in the README: run windeployqt on the installed program first.
+# it); its dependencies are read from the libraries the program links. On Windows a ZIP and an NSIS
+# installer, holding the DLLs and Qt plug-ins that the install step gathers (see install_layout.cmake).
 set(CPACK_PACKAGE_NAME morvane-nightly-updater)
 set(CPACK_PACKAGE_VENDOR "Morvane Nightly Updater developers")
 set(CPACK_PACKAGE_CONTACT "Morvane Nightly Updater developers")

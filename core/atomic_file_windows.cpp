@@ -5,15 +5,17 @@
 #include <string>
 #include <system_error>
 
+#include "core/busy_file_retry.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const fs::path& path)
+[[noreturn]] void fail(const char* what, const fs::path& path, unsigned long error = ::GetLastError())
 {
-    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(error), std::system_category()));
 }
 
 class TemporaryFile {
@@ -60,8 +62,13 @@ public:
         }
         ::CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
-        if (!::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            fail("cannot replace", target);
+        const unsigned long error = retry_while_busy([&]() -> unsigned long {
+            return ::MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? ERROR_SUCCESS
+                       : ::GetLastError();
+        });
+        if (error != ERROR_SUCCESS) {
+            fail("cannot replace", target, error);
         }
         committed_ = true;
     }

@@ -120,10 +120,10 @@ void finish_install(const BackupStore& store)
     if (fs::is_directory(store.staging_dir)) {
         if (exists_no_follow(store.latest_dir)) {
             count_change_step();
-            fs::rename(store.latest_dir, store.retired_dir);
+            rename_path(store.latest_dir, store.retired_dir);
         }
         count_change_step();
-        fs::rename(store.staging_dir, store.latest_dir);
+        rename_path(store.staging_dir, store.latest_dir);
     }
     sync_file_system(store.key_dir);
     remove_work_dir(store);

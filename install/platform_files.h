@@ -6,8 +6,19 @@
 
 namespace morvane {
 
-// Gives `target` the last-modification and last-access times and the permission bits of `source`
-// (on Windows the copy already carries the read-only attribute, so only the times are set).
+// Copies the file `source` over `target`, replacing a file there. Windows takes the system's own copy,
+// which also carries the read-only attribute over: MinGW's std::filesystem::copy_file refuses to replace
+// any existing file. Throws std::filesystem::filesystem_error.
+void copy_file_replacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Renames the file or folder `from` to the free name `to`. On Windows a rename that another program
+// blocks for a moment (a virus scanner or the search indexer holding a file open) is tried again for
+// about two seconds before it fails.
+void rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+void rename_path(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// Gives `target` the last-modification and last-access times and the permission bits of `source` (on
+// Windows its read-only attribute).
 // Throws std::filesystem::filesystem_error.
 void copy_file_metadata(const std::filesystem::path& source, const std::filesystem::path& target);
 

@@ -19,6 +19,21 @@ namespace {
 
 } // namespace
 
+void copy_file_replacing(const fs::path& source, const fs::path& target)
+{
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+}
+
+void rename_path(const fs::path& from, const fs::path& to)
+{
+    fs::rename(from, to);
+}
+
+void rename_path(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    fs::rename(from, to, error);
+}
+
 void copy_file_metadata(const fs::path& source, const fs::path& target)
 {
     struct stat source_status {};

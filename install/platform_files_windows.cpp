@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/busy_file_retry.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -31,20 +33,57 @@ HANDLE open_attributes(const fs::path& path, DWORD access)
 
 } // namespace
 
+void copy_file_replacing(const fs::path& source, const fs::path& target)
+{
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+        throw fs::filesystem_error("cannot copy", source, target,
+                                   std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+}
+
+void rename_path(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    const unsigned long result = retry_while_busy([&]() -> unsigned long {
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : GetLastError();
+    });
+    error = std::error_code(static_cast<int>(result), std::system_category());
+}
+
+void rename_path(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    rename_path(from, to, error);
+    if (error) {
+        throw fs::filesystem_error("cannot rename", from, to, error);
+    }
+}
+
 void copy_file_metadata(const fs::path& source, const fs::path& target)
 {
     HandleCloser source_handle{open_attributes(source, FILE_READ_ATTRIBUTES)};
-    if (source_handle.handle == INVALID_HANDLE_VALUE) {
+    FILE_BASIC_INFO source_info{};
+    if (source_handle.handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(source_handle.handle, FileBasicInfo, &source_info, sizeof source_info)) {
         throw_last_error("cannot read file times", source);
     }
-    FILETIME accessed{};
-    FILETIME modified{};
-    if (!GetFileTime(source_handle.handle, nullptr, &accessed, &modified)) {
-        throw_last_error("cannot read file times", source);
-    }
-    HandleCloser target_handle{open_attributes(target, FILE_WRITE_ATTRIBUTES)};
+    HandleCloser target_handle{open_attributes(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES)};
+    FILE_BASIC_INFO target_info{};
     if (target_handle.handle == INVALID_HANDLE_VALUE ||
-        !SetFileTime(target_handle.handle, nullptr, &accessed, &modified)) {
+        !GetFileInformationByHandleEx(target_handle.handle, FileBasicInfo, &target_info, sizeof target_info)) {
+        throw_last_error("cannot set file times", target);
+    }
+    // Creation and change times stay (zero leaves a time as it is). A file that the copy replaced may
+    // have kept its own attributes, so the read-only attribute is carried over here too.
+    target_info.CreationTime.QuadPart = 0;
+    target_info.ChangeTime.QuadPart = 0;
+    target_info.LastAccessTime = source_info.LastAccessTime;
+    target_info.LastWriteTime = source_info.LastWriteTime;
+    target_info.FileAttributes = (target_info.FileAttributes & ~FILE_ATTRIBUTE_READONLY) |
+                                 (source_info.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    if (target_info.FileAttributes == 0) {
+        target_info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    if (!SetFileInformationByHandle(target_handle.handle, FileBasicInfo, &target_info, sizeof target_info)) {
         throw_last_error("cannot set file times", target);
     }
 }

@@ -93,7 +93,7 @@ void copy_file_with_dirs(const fs::path& src_file, const fs::path& dst_file)
     if (dst_file.has_parent_path()) {
         safe_makedirs(dst_file.parent_path());
     }
-    fs::copy_file(src_file, dst_file, fs::copy_options::overwrite_existing);
+    copy_file_replacing(src_file, dst_file);
     copy_file_metadata(src_file, dst_file);
 }
 

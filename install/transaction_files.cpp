@@ -16,7 +16,7 @@ fs::path temporary_beside(const fs::path& target)
 {
     auto name = target.filename();
     name += ".morvane-new";
-    return target.parent_path() / ("." + name.native());
+    return target.parent_path() / (fs::path(".") += name);
 }
 
 void stage_file(const fs::path& source, const fs::path& staged)

@@ -27,10 +27,22 @@ class EventLog : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+#ifdef _WIN32
+        _putenv_s("TZ", "UTC0");
+        _tzset();
+#else
         setenv("TZ", "UTC", 1);
         tzset();
+#endif
     }
 };
+
+// Lines end as text files end on the platform.
+#ifdef _WIN32
+#define LINE_END "\r\n"
+#else
+#define LINE_END "\n"
+#endif
 
 struct LineCase {
     const char* name;
@@ -72,19 +84,19 @@ TEST_F(EventLog, AppendsOneLinePerEventAndStartsAFreshFileWhenDeleted)
     const auto file = dir / "events.log";
     append_event_log("check", "RE2", Json{{"result", "update_available"}}, 0.0, file);
     append_event_log("restore", {}, nullptr, 60.0, file);
-    EXPECT_EQ(testing::read_file(file),
-              "[1970-01-01 00:00:00] | check | RE2 | result=update_available\n[1970-01-01 00:01:00] | restore\n");
+    EXPECT_EQ(testing::read_file(file), "[1970-01-01 00:00:00] | check | RE2 | result=update_available" LINE_END
+                                        "[1970-01-01 00:01:00] | restore" LINE_END);
 
     std::filesystem::remove(file);
     append_event_log("check", {}, nullptr, 0.0, file);
-    EXPECT_EQ(testing::read_file(file), "[1970-01-01 00:00:00] | check\n");
+    EXPECT_EQ(testing::read_file(file), "[1970-01-01 00:00:00] | check" LINE_END);
 }
 
 TEST_F(EventLog, UsesTheCurrentTimeByDefault)
 {
     TempDir dir;
     append_event_log("check", {}, nullptr, std::nullopt, dir / "events.log");
-    const std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \| check\n)");
+    const std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \| check)" LINE_END);
     EXPECT_TRUE(std::regex_match(testing::read_file(dir / "events.log"), line));
 }
 

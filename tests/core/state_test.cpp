@@ -144,6 +144,8 @@ TEST(StateFile, ADamagedFileThatCannotBeKeptIsNeverOverwritten)
     }
 }
 
+#ifndef _WIN32
+// Named pipes live in folders only on POSIX systems.
 TEST(StateFile, APipeInItsPlaceIsDamagedAndNeverWaitedOn)
 {
     TempDir dir;
@@ -155,6 +157,7 @@ TEST(StateFile, APipeInItsPlaceIsDamagedAndNeverWaitedOn)
     EXPECT_THROW(save_state(loaded.state, file), UserError);
     EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
+#endif
 
 } // namespace
 } // namespace morvane

@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HomeSteamRootTest,
                                            HomeCase{"NoSteamFolder", {".steam/other"}, std::nullopt}),
                          [](const auto& info) { return info.param.name; });
 
+#ifndef _WIN32
+// The native Linux client links ~/.steam/steam to its real folder; Windows has no such link.
 TEST(SteamScanTest, LinkedSteamFolderAndItsLibraryEntryAreOneLibrary)
 {
     TempDir tmp;
@@ -232,6 +234,7 @@ TEST(SteamScanTest, LinkedSteamFolderAndItsLibraryEntryAreOneLibrary)
     EXPECT_EQ(get_library_paths(environment), std::vector{real_root});
     EXPECT_EQ(detect_all_games(environment), expected_games(real_root, {{"RE2", "steamapps/common/RE2"}}));
 }
+#endif
 
 } // namespace
 } // namespace morvane
