@@ -108,9 +108,15 @@ bool try_hard_link(const fs::path& existing, const fs::path& new_link)
 
 void rename_replacing(const fs::path& from, const fs::path& to)
 {
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // A manifest or game file held open for a moment by a scanner or indexer is tried again.
+    const unsigned long result = retry_while_busy([&]() -> unsigned long {
+        return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? ERROR_SUCCESS
+                   : ::GetLastError();
+    });
+    if (result != ERROR_SUCCESS) {
         throw fs::filesystem_error("cannot rename", from, to,
-                                   std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+                                   std::error_code(static_cast<int>(result), std::system_category()));
     }
 }
 
