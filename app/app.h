@@ -221,6 +221,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether a release check of the feed whose history is `history_key` may run now; when it may not,
+    // tells the player that `checked_site` was checked recently and how long to wait.
+    bool allow_release_check(std::string_view history_key, const QString& checked_site);
+
     // Layout builders, each run once by the constructor.
     void configure_style();
     void apply_icon();

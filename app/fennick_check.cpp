@@ -11,15 +11,7 @@ namespace morvane {
 
 void App::on_check_fennick_release()
 {
-    long wait_seconds = 0;
-    {
-        std::lock_guard lock(state_lock);
-        wait_seconds = get_release_check_remaining_seconds(state, FENNICK_RELEASE_CHECK_HISTORY);
-    }
-    if (wait_seconds > 0) {
-        dependencies.dialogs->show_info(
-            QStringLiteral("Fennick GitHub was checked recently.\n\nPlease wait %1 before checking again.")
-                .arg(to_qstring(format_remaining_time(wait_seconds))));
+    if (!allow_release_check(FENNICK_RELEASE_CHECK_HISTORY, QStringLiteral("Fennick GitHub"))) {
         return;
     }
     // The worker may outlive the App when the window is closed: it posts through the channel only.

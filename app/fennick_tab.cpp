@@ -92,20 +92,10 @@ void App::build_fennick_tab(QWidget* parent)
     tab_layout->setSpacing(0);
 
     // Info card.
-    auto* info = new Card(parent, theme_color("panel"), theme_color("#7a2226"));
-    auto* info_layout = make_card_layout(info, 16, 16);
-    info_layout->addWidget(
-        make_label(info, QStringLiteral("Fennick Renderer (RE9)"), tab_title_font(), theme_color("#ffffff")), 0,
-        Qt::AlignLeft);
-    info_layout->addSpacing(8);
-    info_layout->addWidget(
-        make_label(info,
-                   QStringLiteral("Connects you to Fennick's GitHub page and allows you to check for the latest "
-                                  "release, update your game, and restore back to the original renderer if you "
-                                  "need or want to."),
-                   body_font(), theme_color("muted"), 1180),
-        0, Qt::AlignLeft);
-    add_stacked(parent, info, 10);
+    add_tab_intro_card(parent, theme_color("#7a2226"), 16, QStringLiteral("Fennick Renderer (RE9)"),
+                       QStringLiteral("Connects you to Fennick's GitHub page and allows you to check for the latest "
+                                      "release, update your game, and restore back to the original renderer if you "
+                                      "need or want to."));
 
     // Notes and hotkeys, side by side at one height.
     auto* top_row = make_surface(parent, theme_color("bg"));
@@ -123,7 +113,7 @@ void App::build_fennick_tab(QWidget* parent)
     notes_layout->addSpacing(6);
     fennick_notes = make_notes_area(notes_card);
     fennick_notes->setAccessibleName(QStringLiteral("Fennick's renderer notes"));
-    fennick_notes->setTabChangesFocus(true); // Tab moves on; the notes are read-only
+    fennick_notes->setTabChangesFocus(true);                           // Tab moves on; the notes are read-only
     notes_card->follow_focus_of(fennick_notes, theme_color("accent")); // the card's ring shows the focus
     notes_layout->addWidget(fennick_notes, 1);
     top_grid->addWidget(notes_card, 0, 0);

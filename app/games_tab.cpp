@@ -62,20 +62,10 @@ void App::build_nightly_tab(QWidget* parent)
     tab_layout->setContentsMargins(0, 0, 0, 0);
     tab_layout->setSpacing(0);
 
-    auto* intro = new Card(parent, theme_color("panel"), theme_color("#5b1b1e"));
-    auto* intro_layout = make_card_layout(intro, 14, 14);
-    intro_layout->addWidget(
-        make_label(intro, QStringLiteral("Morvane Nightly Updater"), tab_title_font(), theme_color("#ffffff")), 0,
-        Qt::AlignLeft);
-    intro_layout->addSpacing(8);
-    intro_layout->addWidget(
-        make_label(intro,
-                   QStringLiteral("Checks Keldrith's latest nightly release, detects supported RE game folders "
-                                  "from Steam, backs up files before install, and lets you restore the prior "
-                                  "version from the game's Backup folder."),
-                   body_font(), theme_color("muted"), 1180),
-        0, Qt::AlignLeft);
-    add_stacked(parent, intro, 10);
+    add_tab_intro_card(parent, theme_color("#5b1b1e"), 14, QStringLiteral("Morvane Nightly Updater"),
+                       QStringLiteral("Checks Keldrith's latest nightly release, detects supported RE game folders "
+                                      "from Steam, backs up files before install, and lets you restore the prior "
+                                      "version from the game's Backup folder."));
 
     auto* table_frame = new QGroupBox(QStringLiteral("Supported Games"), parent);
     set_style_role(table_frame, RED_LABELFRAME);

@@ -81,6 +81,18 @@ QSize WrappedLabel::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
+Card* add_tab_intro_card(QWidget* parent, const QColor& ring_color, int padding, const QString& title,
+                         const QString& description)
+{
+    auto* card = new Card(parent, theme_color("panel"), ring_color);
+    auto* layout = make_card_layout(card, padding, padding);
+    layout->addWidget(make_label(card, title, tab_title_font(), theme_color("#ffffff")), 0, Qt::AlignLeft);
+    layout->addSpacing(8);
+    layout->addWidget(make_label(card, description, body_font(), theme_color("muted"), 1180), 0, Qt::AlignLeft);
+    add_stacked(parent, card, 10);
+    return card;
+}
+
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width)
 {
     QLabel* label = wrap_width > 0 ? new WrappedLabel(text, wrap_width, parent) : new QLabel(text, parent);

@@ -56,6 +56,11 @@ private:
     int wrap_width_;
 };
 
+// The card that opens a tab: its title, then a muted description wrapping at the page's width, with
+// `padding` pixels inside the ring; stacked on `parent` with 10 pixels below.
+Card* add_tab_intro_card(QWidget* parent, const QColor& ring_color, int padding, const QString& title,
+                         const QString& description);
+
 // A label in the font and text colour given, on its parent's background; wraps when `wrap_width` > 0.
 // Its text is always plain text: a release name such as "<b>x</b>" shows as written.
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int wrap_width = 0);
