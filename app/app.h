@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -185,6 +187,9 @@ public:
     GameMap<QPushButton*> restore_buttons;
     GameMap<QPushButton*> open_buttons;
     BoundText* fennick_status_var = nullptr;
+    // Decoding the header image takes about as long as building the rest of the page, so it runs on
+    // its own thread from the start of the constructor until the header card needs it.
+    std::future<std::optional<QImage>> header_image_loading;
     std::optional<QPixmap> header_photo;
     QPlainTextEdit* output = nullptr;
     // The download line of the "App Status" card.
@@ -226,6 +231,7 @@ private:
     bool allow_release_check(std::string_view history_key, const QString& checked_site);
 
     // Layout builders, each run once by the constructor.
+    void start_loading_header_image();
     void configure_style();
     void apply_icon();
     void build_ui();

@@ -62,6 +62,7 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     const WindowSizes sizes = window_sizes_for(root->screen()->availableGeometry());
     root->resize(sizes.initial);
     root->setMinimumSize(sizes.minimum);
+    start_loading_header_image();
 
     auto loaded_state = read_state_file();
     state = std::move(loaded_state.state);
@@ -263,7 +264,9 @@ void App::build_tab_area(QWidget* parent)
     notebook->addTab(fennick_tab, QStringLiteral("Fennick Renderer (RE9)"));
     // The renderer tab takes over the RE9 folder value the games table creates, so this order is fixed.
     build_nightly_tab(nightly_tab);
-    build_fennick_tab(fennick_tab);
+    auto* fennick_content = make_surface(fennick_tab, theme_color("bg"));
+    build_fennick_tab(fennick_content);
+    lay_out_when_first_shown(fennick_tab, fennick_content);
     notebook->setCurrentIndex(0);
     add_stacked(parent, notebook, SECTION_SPACING, 1);
 }

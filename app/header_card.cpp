@@ -1,6 +1,7 @@
 // The header card at the top of the page: the header image, or the title in its place, and two lines
 // about the program.
 #include <algorithm>
+#include <future>
 
 #include <QLabel>
 #include <QPainter>
@@ -14,14 +15,14 @@
 namespace morvane {
 namespace {
 
-// The image, or none when the file is missing or is not a readable PNG.
-std::optional<QPixmap> load_header_image(const std::filesystem::path& path)
+// The image, or none when the file is missing or is not a readable PNG. Safe on any thread.
+std::optional<QImage> load_header_image(const std::filesystem::path& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return std::nullopt;
     }
-    QPixmap image;
+    QImage image;
     if (!image.load(path_to_qstring(path), "PNG") || image.isNull()) {
         return std::nullopt;
     }
@@ -80,13 +81,20 @@ private:
 
 } // namespace
 
+void App::start_loading_header_image()
+{
+    header_image_loading = std::async(std::launch::async, load_header_image, resource_path(std::string(HEADER_IMAGE)));
+}
+
 void App::build_header_card(QWidget* parent)
 {
     const QColor black = theme_color("#000000");
     auto* card = new Card(parent, black, theme_color("#7a7f87"));
     auto* layout = make_card_layout(card, 16, 16);
 
-    header_photo = load_header_image(resource_path(std::string(HEADER_IMAGE)));
+    if (const auto image = header_image_loading.get()) {
+        header_photo = QPixmap::fromImage(*image);
+    }
     if (header_photo) {
         auto* image = new HeaderImage(*header_photo, card);
         image->setObjectName(QStringLiteral("header_image"));

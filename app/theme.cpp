@@ -8,7 +8,6 @@
 #include <optional>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
@@ -28,21 +27,16 @@ static void register_theme_images()
 namespace morvane {
 namespace {
 
-// The first family of the list that the machine has; the application's default otherwise.
-QString first_installed_family(std::initializer_list<const char*> families)
-{
-    const QStringList installed = QFontDatabase::families();
-    for (const char* family : families) {
-        if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive)) {
-            return QString::fromLatin1(family);
-        }
-    }
-    return QApplication::font().family();
-}
+// The families are listed in order of preference and Qt takes the first one the machine has (its
+// default family when it has none), so choosing costs nothing until the font is first measured.
+const QStringList BODY_FAMILIES = {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                                   QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
+const QStringList LOG_FAMILIES = {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                                  QStringLiteral("Liberation Mono"), QStringLiteral("Noto Mono")};
 
-QFont make_font(const QString& family, int point_size, bool bold)
+QFont make_font(const QStringList& families, int point_size, bool bold)
 {
-    QFont font(family, point_size);
+    QFont font(families, point_size);
     font.setBold(bold);
     return font;
 }
@@ -117,39 +111,29 @@ QColor theme_color(std::string_view key_or_hex)
     return QColor(to_qstring(palette_hex.empty() ? key_or_hex : palette_hex));
 }
 
-QString body_font_family()
-{
-    return first_installed_family({"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans"});
-}
-
-QString log_font_family()
-{
-    return first_installed_family({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "Noto Mono"});
-}
-
 QFont body_font()
 {
-    return make_font(body_font_family(), 11, false);
+    return make_font(BODY_FAMILIES, 11, false);
 }
 
 QFont heading_font()
 {
-    return make_font(body_font_family(), 11, true);
+    return make_font(BODY_FAMILIES, 11, true);
 }
 
 QFont tab_title_font()
 {
-    return make_font(body_font_family(), 16, true);
+    return make_font(BODY_FAMILIES, 16, true);
 }
 
 QFont header_title_font()
 {
-    return make_font(body_font_family(), 22, true);
+    return make_font(BODY_FAMILIES, 22, true);
 }
 
 QFont log_font()
 {
-    QFont font = make_font(log_font_family(), 10, false);
+    QFont font = make_font(LOG_FAMILIES, 10, false);
     font.setStyleHint(QFont::Monospace);
     return font;
 }
@@ -185,7 +169,7 @@ QPalette application_palette()
 
 QString application_style_sheet()
 {
-    const QString font = QStringLiteral("\"%1\"").arg(body_font_family());
+    const QString font = QLatin1Char('"') + BODY_FAMILIES.join(QStringLiteral("\", \"")) + QLatin1Char('"');
     QString sheet;
     const auto rule = [&sheet](const QString& selector, const QString& body) {
         sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");

@@ -22,11 +22,8 @@ inline constexpr const char* DOWNLOAD_BAR = "Download.Horizontal.TProgressbar";
 // The colour of a palette key, or of a literal "#rrggbb".
 QColor theme_color(std::string_view key_or_hex);
 
-// "Segoe UI" where it is installed, otherwise the nearest family the machine has.
-QString body_font_family();
-// "Consolas" where it is installed, otherwise the nearest monospaced family.
-QString log_font_family();
-
+// "Segoe UI" where it is installed, otherwise the nearest family the machine has; the log prefers
+// "Consolas", otherwise the nearest monospaced family.
 QFont body_font();         // 11
 QFont heading_font();      // 11 bold: headings, table headers, tab labels, labelled-frame titles
 QFont tab_title_font();    // 16 bold: the title of each tab's intro card

@@ -13,6 +13,36 @@
 
 namespace morvane {
 
+namespace {
+
+class FirstShowLayout : public QObject {
+public:
+    FirstShowLayout(QWidget* page, QWidget* content) : QObject(page), page_(page), content_(content)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == page_ && event->type() == QEvent::Show) {
+            auto* layout = new QVBoxLayout(page_);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(content_);
+            layout->activate(); // the content has its place before the page is painted
+            page_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* page_;
+    QWidget* content_;
+};
+
+} // namespace
+
 Card::Card(QWidget* parent, const QColor& background, const QColor& ring_color, bool solid_border)
     : QFrame(parent), background_(background), ring_color_(ring_color), solid_border_(solid_border)
 {
@@ -74,11 +104,52 @@ WrappedLabel::WrappedLabel(const QString& text, int wrap_width, QWidget* parent)
 // the advances alone can be a pixel short, which wraps the last word out of sight.
 QSize WrappedLabel::sizeHint() const
 {
+    drop_stale_measures();
+    if (size_hint_.isValid()) {
+        return size_hint_;
+    }
     const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
     const QRect room(0, 0, std::max(wrap_width_ - margins, 1), QWIDGETSIZE_MAX);
     const int text_width = fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, text()).width();
     const int width = std::min(wrap_width_, text_width + margins);
-    return {width, heightForWidth(width)};
+    size_hint_ = QSize(width, heightForWidth(width));
+    return size_hint_;
+}
+
+int WrappedLabel::heightForWidth(int width) const
+{
+    drop_stale_measures();
+    const auto known = height_for_width_.constFind(width);
+    if (known != height_for_width_.constEnd()) {
+        return *known;
+    }
+    // A window being resized asks for every width in turn; only recent ones are worth keeping.
+    if (height_for_width_.size() >= 32) {
+        height_for_width_.clear();
+    }
+    const int height = QLabel::heightForWidth(width);
+    height_for_width_.insert(width, height);
+    return height;
+}
+
+void WrappedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ContentsRectChange) {
+        measured_text_.clear();
+        size_hint_ = QSize();
+        height_for_width_.clear();
+    }
+    QLabel::changeEvent(event);
+}
+
+void WrappedLabel::drop_stale_measures() const
+{
+    if (text() != measured_text_) {
+        measured_text_ = text();
+        size_hint_ = QSize();
+        height_for_width_.clear();
+    }
 }
 
 Card* add_tab_intro_card(QWidget* parent, const QColor& ring_color, int padding, const QString& title,
@@ -108,6 +179,11 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 QString plain_tooltip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+void lay_out_when_first_shown(QWidget* page, QWidget* content)
+{
+    new FirstShowLayout(page, content);
 }
 
 QWidget* make_surface(QWidget* parent, const QColor& background)

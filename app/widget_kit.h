@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 
 class QPushButton;
@@ -46,14 +47,26 @@ QVBoxLayout* make_card_layout(Card* card, int padding_x, int padding_y);
 void add_stacked(QWidget* parent, QWidget* child, int space_below, int stretch = 0);
 
 // A label whose text wraps at `wrap_width` pixels, or earlier when the label is given less room.
+// Laying out wrapped text is the costliest part of building the page, and the layouts ask for the same
+// measures many times, so the label remembers them until its text, font or style changes.
 class WrappedLabel : public QLabel {
 public:
     WrappedLabel(const QString& text, int wrap_width, QWidget* parent);
 
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Forgets the measures when the text they were taken for is no longer shown.
+    void drop_stale_measures() const;
+
     int wrap_width_;
+    mutable QString measured_text_;
+    mutable QSize size_hint_;
+    mutable QHash<int, int> height_for_width_;
 };
 
 // The card that opens a tab: its title, then a muted description wrapping at the page's width, with
@@ -68,6 +81,10 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 // A tooltip that shows `text` as written: Qt takes a tooltip that looks like markup for rich text, so
 // such a text is handed over escaped.
 QString plain_tooltip(const QString& text);
+
+// Puts `content` into a margin-free layout of `page` the first time `page` is shown. Until then nothing
+// on it is measured or laid out, so a hidden page costs the window's first frame nothing.
+void lay_out_when_first_shown(QWidget* page, QWidget* content);
 
 // A plain container painted in one colour.
 QWidget* make_surface(QWidget* parent, const QColor& background);
