@@ -187,6 +187,9 @@ public:
     GameMap<QPushButton*> restore_buttons;
     GameMap<QPushButton*> open_buttons;
     BoundText* fennick_status_var = nullptr;
+    // Reading the machine's font configuration takes as long as building the page, and the page needs it
+    // only once its texts are measured, so it is read on its own thread from the start of the constructor.
+    std::future<void> font_database_loading;
     // Decoding the header image takes about as long as building the rest of the page, so it runs on
     // its own thread from the start of the constructor until the header card needs it.
     std::future<std::optional<QImage>> header_image_loading;
@@ -231,6 +234,7 @@ private:
     bool allow_release_check(std::string_view history_key, const QString& checked_site);
 
     // Layout builders, each run once by the constructor.
+    void start_loading_font_database();
     void start_loading_header_image();
     void configure_style();
     void apply_icon();

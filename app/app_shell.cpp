@@ -58,6 +58,7 @@ int wheel_scroll_steps(int delta)
 App::App(QWidget* root_window, AppDependencies app_dependencies)
     : root(root_window), dependencies(std::move(app_dependencies))
 {
+    start_loading_font_database();
     root->setWindowTitle(to_qstring(APP_TITLE));
     const WindowSizes sizes = window_sizes_for(root->screen()->availableGeometry());
     root->resize(sizes.initial);
@@ -260,13 +261,14 @@ void App::build_tab_area(QWidget* parent)
     notebook->tabBar()->setDrawBase(false);
     nightly_tab = make_surface(notebook, theme_color("bg"));
     fennick_tab = make_surface(notebook, theme_color("bg"));
-    notebook->addTab(nightly_tab, QStringLiteral("Nightly Updater"));
-    notebook->addTab(fennick_tab, QStringLiteral("Fennick Renderer (RE9)"));
     // The renderer tab takes over the RE9 folder value the games table creates, so this order is fixed.
     build_nightly_tab(nightly_tab);
     auto* fennick_content = make_surface(fennick_tab, theme_color("bg"));
     build_fennick_tab(fennick_content);
     lay_out_when_first_shown(fennick_tab, fennick_content);
+    // Adding a tab measures its title, which waits for the fonts; the pages are built by then.
+    notebook->addTab(nightly_tab, QStringLiteral("Nightly Updater"));
+    notebook->addTab(fennick_tab, QStringLiteral("Fennick Renderer (RE9)"));
     notebook->setCurrentIndex(0);
     add_stacked(parent, notebook, SECTION_SPACING, 1);
 }

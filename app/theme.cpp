@@ -5,9 +5,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
@@ -263,6 +265,11 @@ QString application_style_sheet()
     rule(QStringLiteral("QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal"),
          QStringLiteral("background: none;"));
     return sheet;
+}
+
+void App::start_loading_font_database()
+{
+    font_database_loading = std::async(std::launch::async, [] { QFontDatabase::families(); });
 }
 
 void App::configure_style()
