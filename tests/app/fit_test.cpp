@@ -117,6 +117,30 @@ private slots:
         QCOMPARE(app.main_window->width(), app.main_canvas->viewport()->width());
         QVERIFY(!app.main_canvas->horizontalScrollBar()->isVisible());
     }
+
+    // A shown text that changes is measured again: a label that kept the height of its earlier text
+    // would cut the new one off.
+    void a_changed_text_gets_the_room_it_needs()
+    {
+        TestWindow window(scan_finding({}), MORVANE_RESOURCE_DIR);
+        App& app = *window.app;
+        window.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+        const QLabel* status = nullptr;
+        for (const QLabel* label : app.main_window->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Status: Ready")) {
+                status = label;
+            }
+        }
+        QVERIFY(status != nullptr);
+        const int one_line = status->height();
+
+        app.set_status(QStringLiteral("A status long enough to wrap over several lines of the App Status card, and "
+                                      "then a few more words so that it needs a third line as well"));
+        QTRY_VERIFY(status->height() > 2 * one_line);
+        const QStringList found = misfits(app);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(FitTest)
