@@ -42,7 +42,117 @@ char32_t next_code_point(std::string_view text, std::size_t& pos)
     return code_point;
 }
 
-void append_quoted(std::string& out, std::string_view text)
+// Shortest text that reads back to the same double, in fixed notation with at least one decimal.
+void append_double(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null"; // JSON has no spelling for these
+        return;
+    }
+    char buffer[512];
+    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
+    std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += digits;
+    if (digits.find('.') == std::string_view::npos) {
+        out += ".0";
+    }
+}
+
+void append_value(std::string& out, const Json& value, int depth, std::string_view newline)
+{
+    const auto indent = [&](int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); };
+    switch (value.type()) {
+    case Json::value_t::object: {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        out += newline;
+        std::size_t index = 0;
+        for (const auto& [key, member] : value.items()) {
+            indent(depth + 1);
+            append_json_string(out, key);
+            out += ": ";
+            append_value(out, member, depth + 1, newline);
+            if (++index < value.size()) {
+                out += ',';
+            }
+            out += newline;
+        }
+        indent(depth);
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        out += newline;
+        std::size_t index = 0;
+        for (const auto& element : value) {
+            indent(depth + 1);
+            append_value(out, element, depth + 1, newline);
+            if (++index < value.size()) {
+                out += ',';
+            }
+            out += newline;
+        }
+        indent(depth);
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        append_json_string(out, value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        append_double(out, value.get<double>());
+        return;
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        out += "null";
+        return;
+    }
+}
+
+// About the length of the formatted value (escapes not counted), so that the text is written into one
+// buffer: a growing one holds up to three times the text for a moment, which for a manifest listing a
+// hundred thousand files is megabytes.
+std::size_t formatted_size_estimate(const Json& value, std::size_t depth)
+{
+    const std::size_t line_start = 2 + 2 * (depth + 1); // line break and indent
+    std::size_t size = 2;
+    if (value.is_object()) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            size += line_start + member.key().size() + 4 + formatted_size_estimate(member.value(), depth + 1);
+        }
+    } else if (value.is_array()) {
+        for (const auto& item : value) {
+            size += line_start + formatted_size_estimate(item, depth + 1);
+        }
+    } else if (value.is_string()) {
+        size += value.get_ref<const std::string&>().size();
+    } else {
+        size = 24;
+    }
+    return size;
+}
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text)
 {
     out += '"';
     for (std::size_t pos = 0; pos < text.size();) {
@@ -84,93 +194,6 @@ void append_quoted(std::string& out, std::string_view text)
     out += '"';
 }
 
-// Shortest text that reads back to the same double, in fixed notation with at least one decimal.
-void append_double(std::string& out, double value)
-{
-    if (!std::isfinite(value)) {
-        out += "null"; // JSON has no spelling for these
-        return;
-    }
-    char buffer[512];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
-    std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += digits;
-    if (digits.find('.') == std::string_view::npos) {
-        out += ".0";
-    }
-}
-
-void append_value(std::string& out, const Json& value, int depth, std::string_view newline)
-{
-    const auto indent = [&](int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); };
-    switch (value.type()) {
-    case Json::value_t::object: {
-        if (value.empty()) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        out += newline;
-        std::size_t index = 0;
-        for (const auto& [key, member] : value.items()) {
-            indent(depth + 1);
-            append_quoted(out, key);
-            out += ": ";
-            append_value(out, member, depth + 1, newline);
-            if (++index < value.size()) {
-                out += ',';
-            }
-            out += newline;
-        }
-        indent(depth);
-        out += '}';
-        return;
-    }
-    case Json::value_t::array: {
-        if (value.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        out += newline;
-        std::size_t index = 0;
-        for (const auto& element : value) {
-            indent(depth + 1);
-            append_value(out, element, depth + 1, newline);
-            if (++index < value.size()) {
-                out += ',';
-            }
-            out += newline;
-        }
-        indent(depth);
-        out += ']';
-        return;
-    }
-    case Json::value_t::string:
-        append_quoted(out, value.get_ref<const std::string&>());
-        return;
-    case Json::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
-        return;
-    case Json::value_t::number_integer:
-        out += std::to_string(value.get<std::int64_t>());
-        return;
-    case Json::value_t::number_unsigned:
-        out += std::to_string(value.get<std::uint64_t>());
-        return;
-    case Json::value_t::number_float:
-        append_double(out, value.get<double>());
-        return;
-    case Json::value_t::null:
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        out += "null";
-        return;
-    }
-}
-
-} // namespace
-
 std::optional<Json> load_json_file(const fs::path& path)
 {
     const auto text = read_regular_file(path);
@@ -189,6 +212,7 @@ Json load_json_file(const fs::path& path, Json default_value)
 std::string format_json_document(const Json& data, std::string_view newline)
 {
     std::string out;
+    out.reserve(formatted_size_estimate(data, 0));
     append_value(out, data, 0, newline);
     return out;
 }

@@ -24,6 +24,9 @@ Json load_json_file(const std::filesystem::path& path, Json default_value);
 // `newline` is "\n" or "\r\n".
 std::string format_json_document(const Json& data, std::string_view newline);
 
+// Appends `text` as a JSON string the way format_json_document writes one, quotes included.
+void append_json_string(std::string& out, std::string_view text);
+
 // The platform's line break: CR LF on Windows, LF elsewhere.
 std::string_view native_newline();
 

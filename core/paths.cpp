@@ -136,6 +136,9 @@ void safe_makedirs(const fs::path& path)
         return;
     }
     if (fs::exists(path, error)) {
+        if (fs::is_directory(path, error)) {
+            return; // another thread made it meanwhile
+        }
         throw fs::filesystem_error("cannot create directory", path, std::make_error_code(std::errc::not_a_directory));
     }
     fs::create_directories(path);

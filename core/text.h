@@ -7,6 +7,9 @@
 
 namespace morvane {
 
+// The byte, an ASCII capital turned into its small letter; other bytes unchanged.
+char ascii_lower(char c);
+
 // The text with ASCII capitals turned into small letters; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 

@@ -1,8 +1,9 @@
 #include "install/install_plan.h"
 
+#include <algorithm>
 #include <map>
-#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/catalogue.h"
@@ -16,10 +17,32 @@ namespace morvane {
 
 namespace {
 
-bool is_runtime_dll_name(const std::string& lower_rel_path)
+bool same_listing_key(std::string_view left, std::string_view right)
+{
+    return !precedes_in_listing(left, right) && !precedes_in_listing(right, left);
+}
+
+bool is_runtime_dll_name(std::string_view rel_path)
 {
     for (auto name : RUNTIME_DLLS) {
-        if (lower_rel_path == name) {
+        if (same_listing_key(rel_path, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a file with the same target, without regard to case, comes earlier: files of one package with
+// equal keys lie side by side in listing order, and an earlier package's sorted list is searched.
+bool has_earlier_twin(const std::vector<PackageFiles>& packages, std::size_t package, std::size_t file)
+{
+    const auto& files = packages[package].files;
+    if (file > 0 && same_listing_key(files[file - 1], files[file])) {
+        return true;
+    }
+    for (std::size_t earlier = 0; earlier < package; ++earlier) {
+        const auto& earlier_files = packages[earlier].files;
+        if (std::binary_search(earlier_files.begin(), earlier_files.end(), files[file], precedes_in_listing)) {
             return true;
         }
     }
@@ -69,40 +92,53 @@ private:
 
 } // namespace
 
-void refuse_targets_in_backup_store(const InstallPlan& plan, const fs::path& game_root)
+fs::path action_source(const InstallAction& action, const std::vector<PackageFiles>& packages)
+{
+    const auto& package = packages[action.package];
+    return package.root / path_from_utf8(package.files[action.file]);
+}
+
+const std::string& action_target(const InstallAction& action, const std::vector<PackageFiles>& packages)
+{
+    return action.target.empty() ? packages[action.package].files[action.file] : action.target;
+}
+
+void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                                    const fs::path& game_root)
 {
     BackupStoreMatcher matcher(game_root);
     for (const auto& action : plan.actions) {
-        if (matcher.inside_store(action.rel_path)) {
-            throw UserError("The package lists a file inside the updater's backup folder: " +
-                            path_to_utf8(action.rel_path));
+        const auto& target = action_target(action, packages);
+        if (matcher.inside_store(path_from_utf8(target))) {
+            throw UserError("The package lists a file inside the updater's backup folder: " + target);
         }
     }
 }
 
-InstallPlan plan_install_actions(const std::vector<SourceEntry>& source_entries, const RuntimeLayout& layout)
+InstallPlan plan_install_actions(const std::vector<PackageFiles>& packages, const RuntimeLayout& layout)
 {
     InstallPlan plan;
-    std::map<std::string, const SourceEntry*> runtime_sources;
-    std::set<std::string> added_action_targets;
-    for (const auto& entry : source_entries) {
-        auto target_key = lower_case_path(entry.rel_path);
-        if (is_runtime_dll_name(target_key)) {
-            runtime_sources[target_key] = &entry; // a later package's copy wins
-        } else if (added_action_targets.insert(std::move(target_key)).second) {
-            plan.actions.push_back({entry.root / entry.rel_path, entry.rel_path});
+    std::map<std::string, InstallAction> runtime_sources;
+    for (std::size_t package = 0; package < packages.size(); ++package) {
+        const auto& files = packages[package].files;
+        for (std::size_t file = 0; file < files.size(); ++file) {
+            if (is_runtime_dll_name(files[file])) {
+                runtime_sources[ascii_lower(files[file])] = {package, file, {}}; // a later package's copy wins
+            } else if (!has_earlier_twin(packages, package, file)) {
+                plan.actions.push_back({package, file, {}});
+            }
         }
     }
 
     const auto active = runtime_sources.find(layout.active_runtime);
     if (active != runtime_sources.end()) {
-        plan.actions.push_back({active->second->root / active->second->rel_path, layout.active_runtime});
+        plan.actions.push_back({active->second.package, active->second.file, layout.active_runtime});
         plan.runtime_actions_applied = true;
     }
     const auto inactive = runtime_sources.find(layout.inactive_runtime);
     if (inactive != runtime_sources.end()) {
-        plan.actions.push_back({inactive->second->root / inactive->second->rel_path,
-                                path_from_utf8(GAME_BACKUP_FOLDER) / layout.inactive_runtime});
+        plan.actions.push_back({inactive->second.package, inactive->second.file,
+                                path_to_utf8(path_from_utf8(GAME_BACKUP_FOLDER) / layout.inactive_runtime)});
         plan.runtime_actions_applied = true;
     }
     return plan;

@@ -1,23 +1,28 @@
 // Which package file the nightly install copies where, in which order.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "install/runtime_layout.h"
 
 namespace morvane {
 
-// One file of an unpacked package: its effective source root and its relative path below it.
-struct SourceEntry {
+// The files of one unpacked package: its effective source root, and the relative path of every file
+// below it as UTF-8 text, in listing order (list_all_files).
+struct PackageFiles {
     std::filesystem::path root;
-    std::filesystem::path rel_path;
+    std::vector<std::string> files;
 };
 
-// One planned copy into the game folder.
+// One planned copy into the game folder: a file of one of the packages, named by its indices so that a
+// package of many files keeps each path once.
 struct InstallAction {
-    std::filesystem::path src_file;
-    std::filesystem::path rel_path; // the target below the game folder
+    std::size_t package = 0;
+    std::size_t file = 0;
+    std::string target; // below the game folder, as UTF-8 text; empty for the file's own relative path
 };
 
 struct InstallPlan {
@@ -25,16 +30,20 @@ struct InstallPlan {
     bool runtime_actions_applied = false;
 };
 
-// `source_entries` holds the files of "Morvane.zip", then those of "VR.zip", each in listing order. The
-// plan holds the ordinary files (the first of several with the same target, compared without regard to
-// case), then the active runtime DLL into the game root and the inactive one into Backup, each taken
-// from the last package that carries it at its root.
-InstallPlan plan_install_actions(const std::vector<SourceEntry>& source_entries, const RuntimeLayout& layout);
+// The file the action copies, and the game file it replaces (relative, as UTF-8 text).
+std::filesystem::path action_source(const InstallAction& action, const std::vector<PackageFiles>& packages);
+const std::string& action_target(const InstallAction& action, const std::vector<PackageFiles>& packages);
+
+// `packages` are "Morvane.zip", then "VR.zip". The plan holds the ordinary files (the first of several
+// with the same target, compared without regard to case), then the active runtime DLL into the game root
+// and the inactive one into Backup, each taken from the last package that carries it at its root.
+InstallPlan plan_install_actions(const std::vector<PackageFiles>& packages, const RuntimeLayout& layout);
 
 // Throws UserError "The package lists a file inside the updater's backup folder: {path}" for the first
 // planned target inside Backup/Morvane-Updater of the game folder, where the restore points live: by
 // name without regard to case, and by the identity of the folder on disk, which also catches other
 // spellings of it (a Windows short name, a link). Changes nothing.
-void refuse_targets_in_backup_store(const InstallPlan& plan, const std::filesystem::path& game_root);
+void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                                    const std::filesystem::path& game_root);
 
 } // namespace morvane

@@ -1,8 +1,11 @@
 #include "install/install_transaction.h"
 
+#include <algorithm>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "core/paths.h"
@@ -26,21 +29,20 @@ std::string message_of(const std::exception_ptr& failure)
     }
 }
 
-// The folders below the game folder that must be created for the targets, parents first.
-std::vector<fs::path> missing_folders(const fs::path& game_root, const std::vector<fs::path>& targets)
+// Appends the folders below the game folder that must be created for `target` and were not seen
+// before, parents first.
+void add_missing_folders(const fs::path& game_root, std::string_view target, std::unordered_set<std::string>& seen,
+                         std::vector<std::string>& missing)
 {
-    std::vector<fs::path> missing;
-    std::unordered_set<std::string> seen;
-    for (const auto& rel_path : targets) {
-        fs::path folder;
-        for (const auto& component : rel_path.parent_path()) {
-            folder /= component;
-            if (seen.insert(path_to_utf8(folder)).second && !exists_no_follow(game_root / folder)) {
-                missing.push_back(folder);
-            }
+    fs::path folder;
+    for (const auto& component : path_from_utf8(target).parent_path()) {
+        folder /= component;
+        auto text = path_to_utf8(folder);
+        if (!seen.contains(text) && !exists_no_follow(game_root / folder)) {
+            missing.push_back(text);
         }
+        seen.insert(std::move(text));
     }
-    return missing;
 }
 
 void remove_work_dir(const BackupStore& store)
@@ -55,15 +57,15 @@ void remove_work_dir(const BackupStore& store)
 // process changed; recovery, which cannot know, passes null and puts back every target whose game file
 // is not already the backed-up file itself.
 void undo_install(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal,
-                  const std::unordered_set<std::string>* changed, const std::string& failure_text)
+                  const std::unordered_set<std::string_view>* changed, const std::string& failure_text)
 {
-    const auto was_changed = [&](const fs::path& rel_path) {
-        return changed == nullptr || changed->contains(path_to_utf8(rel_path));
+    const auto was_changed = [&](std::string_view rel_path) {
+        return changed == nullptr || changed->contains(rel_path);
     };
-    std::vector<fs::path> not_put_back;
+    std::vector<std::string> not_put_back;
     for (const auto& rel_path : journal.replaced) {
-        const auto backup = store.staging_dir / rel_path;
-        const auto target = game_root / rel_path;
+        const auto backup = store.staging_dir / path_from_utf8(rel_path);
+        const auto target = game_root / path_from_utf8(rel_path);
         std::error_code error;
         if (!was_changed(rel_path) || fs::equivalent(backup, target, error)) {
             continue;
@@ -82,31 +84,32 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
                               "The install could not be undone completely. These files could not be put back "
                               "from their backups:";
         for (const auto& rel_path : not_put_back) {
-            message += "\n" + path_to_utf8(game_root / rel_path) +
-                       " (backup: " + path_to_utf8(store.staging_dir / rel_path) + ")";
+            message += "\n" + path_to_utf8(game_root / path_from_utf8(rel_path)) +
+                       " (backup: " + path_to_utf8(store.staging_dir / path_from_utf8(rel_path)) + ")";
         }
         throw std::runtime_error(message);
     }
 
     for (const auto& rel_path : journal.added) {
+        const auto target = game_root / path_from_utf8(rel_path);
         std::error_code error;
-        if (was_changed(rel_path) && fs::is_regular_file(fs::symlink_status(game_root / rel_path, error))) {
+        if (was_changed(rel_path) && fs::is_regular_file(fs::symlink_status(target, error))) {
             count_change_step();
-            remove_entry(game_root / rel_path, error);
+            remove_entry(target, error);
         }
     }
     for (auto folder = journal.created_dirs.rbegin(); folder != journal.created_dirs.rend(); ++folder) {
+        const auto path = game_root / path_from_utf8(*folder);
         std::error_code error;
-        if (exists_no_follow(game_root / *folder)) {
+        if (exists_no_follow(path)) {
             count_change_step();
-            fs::remove(game_root / *folder, error); // only an empty folder goes
+            fs::remove(path, error); // only an empty folder goes
         }
     }
-    for (const auto& rel_path : journal.replaced) {
-        remove_temporary_beside(game_root / rel_path);
-    }
-    for (const auto& rel_path : journal.added) {
-        remove_temporary_beside(game_root / rel_path);
+    for (const auto* list : {&journal.replaced, &journal.added}) {
+        for (const auto& rel_path : *list) {
+            remove_temporary_beside(game_root / path_from_utf8(rel_path));
+        }
     }
     sync_file_system(game_root);
     // The journal goes first: without it the staged backups are plain leftovers.
@@ -151,22 +154,44 @@ void InstallTransaction::begin()
     safe_makedirs(store_.staging_dir);
 }
 
+// The work folder starts empty, so a staged file is one this transaction staged.
+bool InstallTransaction::is_staged(std::string_view rel_path) const
+{
+    return exists_no_follow(store_.staging_dir / path_from_utf8(rel_path));
+}
+
+fs::path InstallTransaction::source_of(const Install& install) const
+{
+    const auto& source = sources_[install.source];
+    return source.is_root ? source.path / path_from_utf8(install.target) : source.path;
+}
+
 void InstallTransaction::back_up(const fs::path& rel_path)
 {
-    if (backed_up_.insert(path_to_utf8(rel_path)).second) {
+    auto text = path_to_utf8(rel_path);
+    if (!is_staged(text)) {
         stage_file(game_root_ / rel_path, store_.staging_dir / rel_path);
-        replaced_.push_back(rel_path);
+        replaced_.push_back(std::move(text));
     }
 }
 
 void InstallTransaction::install_file(const fs::path& src_file, const fs::path& rel_path)
 {
-    installs_.push_back({src_file, rel_path});
+    sources_.push_back({src_file, false});
+    installs_.push_back({sources_.size() - 1, path_to_utf8(rel_path)});
+}
+
+void InstallTransaction::install_file_from(const fs::path& source_root, std::string rel_path)
+{
+    if (sources_.empty() || !sources_.back().is_root || sources_.back().path != source_root) {
+        sources_.push_back({source_root, true});
+    }
+    installs_.push_back({sources_.size() - 1, std::move(rel_path)});
 }
 
 void InstallTransaction::remove_file(const fs::path& rel_path)
 {
-    removals_.push_back(rel_path);
+    removals_.push_back(path_to_utf8(rel_path));
 }
 
 void InstallTransaction::commit(const Json& manifest)
@@ -177,38 +202,51 @@ void InstallTransaction::commit(const Json& manifest)
     TransactionJournal journal;
     journal.operation = "install";
     journal.subject = subject_;
-    journal.replaced = replaced_;
-    std::unordered_set<std::string> listed;
-    std::vector<fs::path> targets;
-    for (const auto& install : installs_) {
-        const auto key = path_to_utf8(install.rel_path);
-        if (listed.insert(key).second) {
-            targets.push_back(install.rel_path);
-            if (!backed_up_.contains(key)) {
-                journal.added.push_back(install.rel_path);
-            }
-        }
+    journal.replaced = std::move(replaced_);
+    // Each target once, at its first install; sorting indices finds the repeats without a second copy
+    // of the paths.
+    std::vector<std::size_t> by_target(installs_.size());
+    std::iota(by_target.begin(), by_target.end(), 0);
+    std::stable_sort(by_target.begin(), by_target.end(), [&](std::size_t left, std::size_t right) {
+        return installs_[left].target < installs_[right].target;
+    });
+    std::vector<bool> repeated(installs_.size());
+    for (std::size_t at = 1; at < by_target.size(); ++at) {
+        repeated[by_target[at]] = installs_[by_target[at]].target == installs_[by_target[at - 1]].target;
     }
-    journal.created_dirs = missing_folders(game_root_, targets);
+    by_target = {};
+    std::unordered_set<std::string> folders_seen;
+    for (std::size_t index = 0; index < installs_.size(); ++index) {
+        const auto& target = installs_[index].target;
+        if (repeated[index]) {
+            continue;
+        }
+        if (!is_staged(target)) {
+            journal.added.push_back(target);
+        }
+        add_missing_folders(game_root_, target, folders_seen, journal.created_dirs);
+    }
     // The staged backups, unpacked files and manifest reach the disk with the journal.
     write_journal(store_, journal);
 
-    std::unordered_set<std::string> changed;
+    std::size_t installs_begun = 0;
+    std::vector<const std::string*> removed;
     try {
         for (const auto& folder : journal.created_dirs) {
             count_change_step();
-            fs::create_directory(game_root_ / folder);
+            fs::create_directory(game_root_ / path_from_utf8(folder));
         }
         for (const auto& install : installs_) {
-            changed.insert(path_to_utf8(install.rel_path));
-            move_over(install.src_file, game_root_ / install.rel_path);
+            ++installs_begun;
+            move_over(source_of(install), game_root_ / path_from_utf8(install.target));
         }
         for (const auto& rel_path : removals_) {
+            const auto target = game_root_ / path_from_utf8(rel_path);
             std::error_code error;
-            if (fs::is_regular_file(fs::symlink_status(game_root_ / rel_path, error))) {
-                changed.insert(path_to_utf8(rel_path));
+            if (fs::is_regular_file(fs::symlink_status(target, error))) {
+                removed.push_back(&rel_path);
                 count_change_step();
-                remove_entry(game_root_ / rel_path, error);
+                remove_entry(target, error);
             }
         }
         sync_file_system(game_root_);
@@ -218,6 +256,13 @@ void InstallTransaction::commit(const Json& manifest)
     } catch (...) {
         const auto failure = std::current_exception();
         keep_work_ = true; // until the game folder is whole again
+        std::unordered_set<std::string_view> changed;
+        for (std::size_t index = 0; index < installs_begun; ++index) {
+            changed.insert(installs_[index].target);
+        }
+        for (const auto* rel_path : removed) {
+            changed.insert(*rel_path);
+        }
         undo_install(game_root_, store_, journal, &changed, message_of(failure));
         keep_work_ = false;
         std::rethrow_exception(failure);

@@ -6,9 +6,10 @@
 // completes the switch of the restore point.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "core/json_file.h"
@@ -35,6 +36,10 @@ public:
     // Plans moving `src_file` (best unpacked inside the work folder) over the game file at `rel_path`,
     // creating its folders. Planned installs run in order; a later one to the same path wins.
     void install_file(const std::filesystem::path& src_file, const std::filesystem::path& rel_path);
+    // The same for the file at `rel_path` (UTF-8 text) below `source_root`, moved to the same relative
+    // path in the game folder: the form for the many files of an unpacked package, which keeps one root
+    // and each path once.
+    void install_file_from(const std::filesystem::path& source_root, std::string rel_path);
     // Plans deleting the game file at `rel_path` after the installs, when it is a regular file then; a
     // failure to delete leaves it in place and is not reported.
     void remove_file(const std::filesystem::path& rel_path);
@@ -44,18 +49,27 @@ public:
     void commit(const Json& manifest);
 
 private:
-    struct Install {
-        std::filesystem::path src_file;
-        std::filesystem::path rel_path;
+    // Paths below a root are UTF-8 texts: a package may hold a hundred thousand files, and a path object
+    // costs several times its text.
+    struct Source {
+        std::filesystem::path path;
+        bool is_root = false; // a folder holding the file at the install's target path, not the file
     };
+    struct Install {
+        std::size_t source = 0; // index into sources_
+        std::string target;     // below the game folder
+    };
+
+    bool is_staged(std::string_view rel_path) const;
+    std::filesystem::path source_of(const Install& install) const;
 
     std::filesystem::path game_root_;
     BackupStore store_;
     std::string subject_;
-    std::unordered_set<std::string> backed_up_;
-    std::vector<std::filesystem::path> replaced_;
+    std::vector<std::string> replaced_;
+    std::vector<Source> sources_;
     std::vector<Install> installs_;
-    std::vector<std::filesystem::path> removals_;
+    std::vector<std::string> removals_;
     bool keep_work_ = false;
 };
 

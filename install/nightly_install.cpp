@@ -15,6 +15,7 @@
 #include "install/game_folder_lock.h"
 #include "install/install_plan.h"
 #include "install/install_transaction.h"
+#include "install/platform_files.h"
 #include "install/recovery.h"
 #include "install/runtime_layout.h"
 #include "install/scratch_dir.h"
@@ -53,17 +54,19 @@ fs::path extraction_folder_name(std::string asset_name)
     return path_from_utf8("extracted_" + asset_name);
 }
 
-Json path_texts(const std::vector<fs::path>& paths)
+// The texts as a JSON array, moved rather than copied.
+Json json_texts(std::vector<std::string>&& texts)
 {
-    auto texts = Json::array();
-    for (const auto& path : paths) {
-        texts.push_back(path_to_utf8(path));
+    auto array = Json::array();
+    for (auto& text : texts) {
+        array.push_back(std::move(text));
     }
-    return texts;
+    texts = {};
+    return array;
 }
 
 struct DownloadedPackage {
-    std::vector<SourceEntry> source_entries;
+    std::vector<PackageFiles> packages; // in the order of the assets
     Json installed_from_url = Json::object();
 };
 
@@ -77,20 +80,21 @@ std::string asset_url(const NightlyRelease& release_data, const std::string& ass
     return url;
 }
 
-// Unpacks one downloaded asset and appends its files, in listing order.
+// Unpacks one downloaded asset and appends its files.
 void unpack_asset(const std::string& asset_name, const fs::path& archive, const fs::path& scratch,
                   DownloadedPackage& package)
 {
     const auto extract_dir = scratch / extraction_folder_name(asset_name);
     extract_zip(archive, extract_dir);
-    const auto source_root = resolve_effective_source_root(extract_dir);
-    const auto files = list_all_files(source_root);
+    // Gone before the flush to the disk, so the system need never write the archive's bytes.
+    std::error_code ignored;
+    remove_entry(archive, ignored);
+    auto source_root = resolve_effective_source_root(extract_dir);
+    auto files = list_all_files(source_root);
     if (files.empty()) {
         throw UserError(asset_name + " did not contain any files to install.");
     }
-    for (const auto& rel_path : files) {
-        package.source_entries.push_back({source_root, rel_path});
-    }
+    package.packages.push_back({std::move(source_root), std::move(files)});
 }
 
 // Downloads, checks and unpacks both assets into the scratch folder, "Morvane.zip" first. The network
@@ -134,41 +138,53 @@ DownloadedPackage download_package(const NightlyRelease& release_data, const fs:
 }
 
 struct FileLists {
-    std::vector<fs::path> overwritten_files;
-    std::vector<fs::path> new_files;
-    std::vector<fs::path> removed_files;
+    std::vector<std::string> overwritten_files;
+    std::vector<std::string> new_files;
+    std::vector<std::string> removed_files;
 };
 
 // Backs up every planned target that exists, and the inactive runtime DLL the install will remove from
 // the game root, before any game file changes.
 FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_root, const InstallPlan& plan,
-                          const RuntimeLayout& layout)
+                          const std::vector<PackageFiles>& packages, const RuntimeLayout& layout)
 {
     FileLists lists;
     for (const auto& action : plan.actions) {
-        if (fs::exists(game_root / action.rel_path)) {
-            transaction.back_up(action.rel_path);
-            lists.overwritten_files.push_back(action.rel_path);
+        const auto& target = action_target(action, packages);
+        const auto rel_path = path_from_utf8(target);
+        if (fs::exists(game_root / rel_path)) {
+            transaction.back_up(rel_path);
+            lists.overwritten_files.push_back(target);
         } else {
-            lists.new_files.push_back(action.rel_path);
+            lists.new_files.push_back(target);
         }
     }
     const fs::path inactive_runtime(layout.inactive_runtime);
     if (plan.runtime_actions_applied && fs::is_regular_file(game_root / inactive_runtime)) {
         transaction.back_up(inactive_runtime);
-        lists.removed_files.push_back(inactive_runtime);
+        lists.removed_files.push_back(path_to_utf8(inactive_runtime));
     }
     return lists;
 }
 
-void plan_package_copies(InstallTransaction& transaction, const InstallPlan& plan, const RuntimeLayout& layout)
+// Hands the planned copies to the transaction. The ordinary files' paths move over, so each is kept
+// once; `packages` and the plan's actions are spent afterwards.
+void plan_package_copies(InstallTransaction& transaction, InstallPlan& plan, std::vector<PackageFiles>& packages,
+                         const RuntimeLayout& layout)
 {
     for (const auto& action : plan.actions) {
-        transaction.install_file(action.src_file, action.rel_path);
+        if (action.target.empty()) {
+            auto& package = packages[action.package];
+            transaction.install_file_from(package.root, std::move(package.files[action.file]));
+        } else {
+            transaction.install_file(action_source(action, packages), path_from_utf8(action.target));
+        }
     }
     if (plan.runtime_actions_applied) {
         transaction.remove_file(fs::path(layout.inactive_runtime));
     }
+    packages = {};
+    plan.actions = {};
 }
 
 struct ManifestSources {
@@ -180,7 +196,7 @@ struct ManifestSources {
 };
 
 Json build_manifest(const ManifestSources& sources, const RuntimeLayout& layout, bool runtime_applied,
-                    const FileLists& lists)
+                    FileLists&& lists)
 {
     auto asset_names = Json::array();
     for (auto name : NIGHTLY_PACKAGE_ASSETS) {
@@ -203,15 +219,19 @@ Json build_manifest(const ManifestSources& sources, const RuntimeLayout& layout,
     manifest["installed_from_url"] = sources.installed_from_url;
     manifest["game_root"] = path_to_utf8(sources.game_root);
     manifest["backup_root"] = path_to_utf8(sources.store.latest_dir);
-    manifest["overwritten_files"] = path_texts(lists.overwritten_files);
-    manifest["new_files"] = path_texts(lists.new_files);
-    manifest["removed_files"] = path_texts(lists.removed_files);
+    manifest["overwritten_files"] = Json::array();
+    manifest["new_files"] = Json::array();
+    manifest["removed_files"] = Json::array();
     manifest["runtime_active_dll"] = runtime_applied ? Json(layout.active_runtime) : Json(nullptr);
     manifest["runtime_inactive_dll"] = runtime_applied ? Json(layout.inactive_runtime) : Json(nullptr);
     manifest["runtime_note"] = runtime_applied ? layout.runtime_note : std::string(RUNTIME_NOT_APPLIED_NOTE);
     manifest["runtime_backup_targets"] = std::move(runtime_backup_targets);
     manifest["restore_available"] = true;
     manifest["restored_at"] = nullptr;
+    // The long lists go into members that already exist: adding a member may copy the ones before it.
+    manifest["overwritten_files"] = json_texts(std::move(lists.overwritten_files));
+    manifest["new_files"] = json_texts(std::move(lists.new_files));
+    manifest["removed_files"] = json_texts(std::move(lists.removed_files));
     return manifest;
 }
 
@@ -238,15 +258,15 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     transaction.begin();
     // Unpacked on the game folder's file system, so the package files move into place by rename.
     const ScratchDir scratch(store.work_dir);
-    const auto package = download_package(release_data, scratch.path(), progress);
+    auto package = download_package(release_data, scratch.path(), progress);
 
     const auto layout = choose_runtime_layout(game_root);
-    const auto plan = plan_install_actions(package.source_entries, layout);
-    refuse_targets_in_backup_store(plan, game_root);
-    const auto file_lists = back_up_targets(transaction, game_root, plan, layout);
-    plan_package_copies(transaction, plan, layout);
+    auto plan = plan_install_actions(package.packages, layout);
+    refuse_targets_in_backup_store(plan, package.packages, game_root);
+    auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
+    plan_package_copies(transaction, plan, package.packages, layout);
     const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
-    auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, file_lists);
+    auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, std::move(file_lists));
     transaction.commit(manifest);
     return manifest;
 }

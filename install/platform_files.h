@@ -36,6 +36,10 @@ bool try_hard_link(const std::filesystem::path& existing, const std::filesystem:
 // Throws std::filesystem::filesystem_error.
 void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Asks the system to start writing the file's content to the disk now, without waiting for it, so that
+// a later sync_file_system finds little left to write. Failures are ignored: it is only a head start.
+void start_writeback(const std::filesystem::path& file);
+
 // Makes every change made so far on the file system that holds the folder `folder` durable: file
 // contents and folder entries alike. Throws std::filesystem::filesystem_error.
 void sync_file_system(const std::filesystem::path& folder);

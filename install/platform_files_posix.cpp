@@ -66,6 +66,19 @@ void rename_replacing(const fs::path& from, const fs::path& to)
     }
 }
 
+void start_writeback(const fs::path& file)
+{
+#ifdef __linux__
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+#else
+    (void)file; // the system writes it when sync_file_system asks
+#endif
+}
+
 void sync_file_system(const fs::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -120,6 +120,11 @@ void rename_replacing(const fs::path& from, const fs::path& to)
     }
 }
 
+void start_writeback(const fs::path&)
+{
+    // Nothing to start: sync_file_system has nothing to wait for here.
+}
+
 void sync_file_system(const fs::path&)
 {
     // Every rename of a transaction is written through (rename_replacing), and flushing a whole volume

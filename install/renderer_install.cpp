@@ -34,11 +34,12 @@ bool is_empty_asset(const AssetInfo& asset)
 }
 
 // Lower-cased base name to relative path; of several files with one base name the last listed wins.
-std::map<std::string, fs::path> lookup_by_base_name(const std::vector<fs::path>& files)
+std::map<std::string, fs::path> lookup_by_base_name(const std::vector<std::string>& files)
 {
     std::map<std::string, fs::path> lookup;
-    for (const auto& rel_path : files) {
-        lookup[lower_case_path(rel_path.filename())] = rel_path;
+    for (const auto& file : files) {
+        auto rel_path = path_from_utf8(file);
+        lookup[lower_case_path(rel_path.filename())] = std::move(rel_path);
     }
     return lookup;
 }

@@ -15,28 +15,25 @@ std::string lower_case_path(const fs::path& relative_path)
     return ascii_lower(path_to_utf8(relative_path));
 }
 
-std::vector<fs::path> list_all_files(const fs::path& root_dir)
+bool precedes_in_listing(std::string_view left, std::string_view right)
 {
-    std::vector<std::pair<std::string, fs::path>> keyed_files;
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(), [](char l, char r) {
+        return static_cast<unsigned char>(ascii_lower(l)) < static_cast<unsigned char>(ascii_lower(r));
+    });
+}
+
+std::vector<std::string> list_all_files(const fs::path& root_dir)
+{
+    std::vector<std::string> files;
     std::error_code error;
     fs::recursive_directory_iterator it(root_dir, fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
         std::error_code type_error;
-        if (it->is_directory(type_error)) {
-            continue;
+        if (!it->is_directory(type_error)) {
+            files.push_back(path_to_utf8(it->path().lexically_relative(root_dir)));
         }
-        auto relative = it->path().lexically_relative(root_dir);
-        keyed_files.emplace_back(lower_case_path(relative), std::move(relative));
     }
-    // std::string compares its bytes as unsigned values, which for UTF-8 is code point order.
-    std::stable_sort(keyed_files.begin(), keyed_files.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
-
-    std::vector<fs::path> files;
-    files.reserve(keyed_files.size());
-    for (auto& keyed : keyed_files) {
-        files.push_back(std::move(keyed.second));
-    }
+    std::stable_sort(files.begin(), files.end(), precedes_in_listing);
     return files;
 }
 

@@ -18,10 +18,15 @@ inline constexpr std::string_view GAME_BACKUP_FOLDER = "Backup";
 // found. Only ASCII letters change case.
 std::string lower_case_path(const fs::path& relative_path);
 
-// The relative path of every file below `root_dir` (folders are not listed), in listing order: by the
-// lower-cased text, byte by byte, the separator an ordinary character, equal keys in walking order.
-// Unreadable sub-folders are skipped; a missing `root_dir` gives an empty list.
-std::vector<fs::path> list_all_files(const fs::path& root_dir);
+// Whether `left` sorts before `right` in listing order: by the lower-cased text (lower_case_path), byte
+// by byte as unsigned values, which for UTF-8 is code point order.
+bool precedes_in_listing(std::string_view left, std::string_view right);
+
+// The relative path of every file below `root_dir` (folders are not listed) as UTF-8 text
+// (path_to_utf8), in listing order (precedes_in_listing), equal keys in walking order. Unreadable
+// sub-folders are skipped; a missing `root_dir` gives an empty list. Texts rather than paths, because a
+// package may hold a hundred thousand files: a path object costs several times its text.
+std::vector<std::string> list_all_files(const fs::path& root_dir);
 
 // The folder of an unpacked archive whose contents are installed: its only top-level folder when there
 // is no top-level file and that folder holds a file at some depth, otherwise `extract_dir` itself

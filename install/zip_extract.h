@@ -16,6 +16,10 @@ namespace morvane {
 // entry that needs a password; for a file entry whose name cleans to nothing; and for an entry that
 // unpacks to more bytes than it declares (nothing past the declared size is written). A failed write
 // throws std::filesystem::filesystem_error at once, naming the file.
+// Entries may be unpacked on two threads: after a failure no further entry is started (the one the
+// other thread is unpacking is finished), and the failure reported is that of the first failing entry in
+// central-directory order, as in a single pass. Each file is handed to the system for writing to the disk
+// as soon as it is complete.
 void extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& extract_dir);
 
 } // namespace morvane

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/paths.h"
 #include "install/zip_extract.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
@@ -14,11 +15,11 @@
 namespace morvane::testing {
 namespace {
 
-std::vector<fs::path> native_paths(const std::vector<std::string>& generic_paths)
+std::vector<std::string> native_paths(const std::vector<std::string>& generic_paths)
 {
-    std::vector<fs::path> paths;
+    std::vector<std::string> paths;
     for (const auto& generic : generic_paths) {
-        paths.push_back(fs::path(generic).make_preferred());
+        paths.push_back(path_to_utf8(path_from_utf8(generic).make_preferred()));
     }
     return paths;
 }

@@ -118,6 +118,19 @@ TEST(ZipExtract, AnEntryThatInflatesPastItsDeclaredSizeIsCutOffThere)
     EXPECT_TRUE(outcome.ends_with("\nbomb.bin 0")) << outcome;
 }
 
+// Entries are unpacked on two threads: a later entry that fails at once must not hide an earlier one
+// whose failure takes longer to find.
+TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
+{
+    TempDir workspace;
+    const auto entries = build_zip({{"bomb.bin", std::string(4 * 1024 * 1024, 'z')}, {"..", "no name once cleaned"}});
+    const auto archive = workspace.write_file("archive.zip", with_declared_sizes(entries, 1000));
+
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+
+    EXPECT_TRUE(outcome.starts_with("Could not extract bomb.bin from archive")) << outcome;
+}
+
 class ZipExtractOnSmallDisk : public ::testing::Test {
 protected:
     // The outcome of unpacking `entries` onto a file system of `size_bytes`.

@@ -137,8 +137,9 @@ TEST(LongPaths, EveryFileHelperWorksBeyond260Characters)
     EXPECT_EQ(load_json_file(manifest, nullptr), (Json{{"game", "RE2"}, {"files", 1}}));
 
     EXPECT_EQ(list_all_files(game / "Backup"),
-              (std::vector<fs::path>{fs::path("Morvane-Updater") / "RE2" / "latest" / "bin" / "re2_framework.dll",
-                                     fs::path("Morvane-Updater") / "RE2" / "manifest.json"}));
+              (std::vector<std::string>{
+                  path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "latest" / "bin" / "re2_framework.dll"),
+                  path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "manifest.json")}));
 
     ensure_clean_dir(game / "Backup");
     EXPECT_TRUE(list_all_files(game / "Backup").empty());
