@@ -34,6 +34,12 @@ std::string message_of(const std::exception_ptr& failure)
 void add_missing_folders(const fs::path& game_root, std::string_view target, std::unordered_set<std::string>& seen,
                          std::vector<std::string>& missing)
 {
+    // Most targets share their folder with the one before: a folder seen means its parents were too.
+    const auto last_separator = target.find_last_of(
+        std::string_view("/\\", fs::path::preferred_separator == '/' ? 1 : 2)); // a backslash only on Windows
+    if (last_separator == std::string_view::npos || seen.contains(std::string(target.substr(0, last_separator)))) {
+        return;
+    }
     fs::path folder;
     for (const auto& component : path_from_utf8(target).parent_path()) {
         folder /= component;

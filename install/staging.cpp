@@ -25,12 +25,14 @@ bool precedes_in_listing(std::string_view left, std::string_view right)
 std::vector<std::string> list_all_files(const fs::path& root_dir)
 {
     std::vector<std::string> files;
+    // The walk gives every path as `root_dir` and a separator followed by the relative path.
+    const auto root_length = (root_dir / "").native().size();
     std::error_code error;
     fs::recursive_directory_iterator it(root_dir, fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
         std::error_code type_error;
         if (!it->is_directory(type_error)) {
-            files.push_back(path_to_utf8(it->path().lexically_relative(root_dir)));
+            files.push_back(path_to_utf8(it->path().native().substr(root_length)));
         }
     }
     std::stable_sort(files.begin(), files.end(), precedes_in_listing);
