@@ -65,6 +65,14 @@ TEST(Staging, ListingSkipsFoldersAndMissingRoots)
     EXPECT_TRUE(list_all_files(root / "missing").empty());
 }
 
+TEST(Staging, ListingIsRelativeWithOrWithoutATrailingSeparator)
+{
+    TempDir root;
+    root.write_file("sub/a.txt", "a");
+    EXPECT_EQ(list_all_files(root.path()), native_paths({"sub/a.txt"}));
+    EXPECT_EQ(list_all_files(root / ""), native_paths({"sub/a.txt"}));
+}
+
 struct SourceRootCase {
     const char* label;
     std::vector<ZipEntry> entries;
