@@ -136,9 +136,7 @@ void WrappedLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ContentsRectChange) {
-        measured_text_.clear();
-        size_hint_ = QSize();
-        height_for_width_.clear();
+        forget_measures();
     }
     QLabel::changeEvent(event);
 }
@@ -146,10 +144,16 @@ void WrappedLabel::changeEvent(QEvent* event)
 void WrappedLabel::drop_stale_measures() const
 {
     if (text() != measured_text_) {
+        forget_measures();
         measured_text_ = text();
-        size_hint_ = QSize();
-        height_for_width_.clear();
     }
+}
+
+void WrappedLabel::forget_measures() const
+{
+    measured_text_.clear();
+    size_hint_ = QSize();
+    height_for_width_.clear();
 }
 
 Card* add_tab_intro_card(QWidget* parent, const QColor& ring_color, int padding, const QString& title,

@@ -62,6 +62,7 @@ protected:
 private:
     // Forgets the measures when the text they were taken for is no longer shown.
     void drop_stale_measures() const;
+    void forget_measures() const;
 
     int wrap_width_;
     mutable QString measured_text_;
