@@ -1,29 +1,26 @@
 #include "install/zip_extract.h"
 
-#include <zip.h>
-
-#include <array>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/paths.h"
 #include "install/disk_space.h"
 #include "install/entry_name.h"
 #include "install/platform_files.h"
 #include "install/staging.h"
+#include "install/zip_archive.h"
 
 namespace morvane {
 
@@ -31,110 +28,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ArchiveDiscarder {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using ArchiveHandle = std::unique_ptr<zip_t, ArchiveDiscarder>;
-using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
-
-// One entry as the central directory describes it.
-struct EntryInfo {
-    std::string stored_name;
-    zip_uint64_t declared_size = 0;
-};
-
-std::runtime_error entry_error(std::string_view stored_name, const fs::path& zip_path, std::string_view reason)
-{
-    return std::runtime_error("Could not extract " + std::string(stored_name) + " from archive " +
-                              path_to_utf8(zip_path) + ": " + std::string(reason));
-}
-
 [[noreturn]] void throw_write_error(const fs::path& target)
 {
     throw fs::filesystem_error("cannot write extracted file", target, std::error_code(errno, std::generic_category()));
 }
 
-ArchiveHandle open_archive(const fs::path& zip_path)
-{
-    int error_code = 0;
-    ArchiveHandle archive(zip_open(path_to_utf8(zip_path).c_str(), ZIP_RDONLY, &error_code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, error_code);
-        std::string message = "Could not open archive " + path_to_utf8(zip_path) + ": " + zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error(message);
-    }
-    return archive;
-}
-
-// The entry as the central directory describes it. libzip keeps the directory, so nothing is copied
-// for all entries at once.
-EntryInfo entry_info(zip_t* archive, zip_uint64_t index, const fs::path& zip_path)
-{
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
-        throw entry_error("entry " + std::to_string(index), zip_path, zip_strerror(archive));
-    }
-    return {stat.name, (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0};
-}
-
-bool names_folder(std::string_view stored_name)
-{
-    return stored_name.ends_with('/') || stored_name.ends_with('\\');
-}
-
-// The bytes the archive's file entries say they unpack to; the disk must hold them all.
-std::uintmax_t declared_unpacked_size(zip_t* archive, zip_uint64_t entry_count, const fs::path& zip_path)
-{
-    std::uintmax_t total = 0;
-    for (zip_uint64_t index = 0; index < entry_count; ++index) {
-        const auto entry = entry_info(archive, index, zip_path);
-        if (!names_folder(entry.stored_name)) {
-            total += entry.declared_size;
-        }
-    }
-    return total;
-}
-
 // Writes the entry's content, checking every write as it happens so that a full disk ends the
-// extraction at once, and refusing to write a byte past the size the entry declares, so a lying entry
-// cannot fill the disk.
-void write_entry(zip_t* archive, zip_uint64_t index, const EntryInfo& info, const fs::path& zip_path,
-                 const fs::path& target)
+// extraction at once.
+void write_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::path& target)
 {
-    EntryHandle entry(zip_fopen_index(archive, index, 0));
-    if (!entry) {
-        throw entry_error(info.stored_name, zip_path, zip_strerror(archive));
-    }
     safe_makedirs(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
         throw_write_error(target);
     }
-    std::array<char, 64 * 1024> buffer{};
-    zip_uint64_t written = 0;
-    for (;;) {
-        const auto count = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            throw entry_error(info.stored_name, zip_path, zip_file_strerror(entry.get()));
-        }
-        if (count == 0) {
-            break;
-        }
-        if (static_cast<zip_uint64_t>(count) > info.declared_size - written) {
-            throw entry_error(info.stored_name, zip_path,
-                              "it unpacks to more than its declared " + format_byte_count(info.declared_size));
-        }
-        written += static_cast<zip_uint64_t>(count);
-        if (!out.write(buffer.data(), count)) {
+    content.read(entry, [&](std::string_view piece) {
+        if (!out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
             throw_write_error(target);
         }
-    }
+    });
     out.close();
     if (!out) {
         throw_write_error(target);
@@ -142,19 +54,19 @@ void write_entry(zip_t* archive, zip_uint64_t index, const EntryInfo& info, cons
     start_writeback(target);
 }
 
-void unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& zip_path, const fs::path& extract_dir)
+void unpack_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::path& extract_dir)
 {
-    const auto entry = entry_info(archive, index, zip_path);
-    const auto relative = clean_archive_entry_name(entry.stored_name);
-    if (names_folder(entry.stored_name)) {
+    const auto relative = clean_archive_entry_name(entry.name);
+    if (entry.names_folder()) {
         // A folder entry whose name cleans to nothing ("./", "../") names the extraction folder.
         safe_makedirs(relative.empty() ? extract_dir : extract_dir / relative);
         return;
     }
     if (relative.empty()) {
-        throw entry_error(entry.stored_name, zip_path, "Invalid file name");
+        throw std::runtime_error("Could not extract " + entry.name + " from archive " +
+                                 path_to_utf8(content.zip_path()) + ": Invalid file name");
     }
-    write_entry(archive, index, entry, zip_path, extract_dir / relative);
+    write_entry(content, entry, extract_dir / relative);
 }
 
 // Hands out the entries in order to the threads that unpack them and keeps the failure of the lowest
@@ -162,24 +74,28 @@ void unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& zip_path, 
 // the one a single pass would have met first.
 class EntryQueue {
 public:
-    explicit EntryQueue(zip_uint64_t count) : count_(count) {}
+    explicit EntryQueue(ArchiveDirectory& directory) : directory_(directory) {}
 
-    std::optional<zip_uint64_t> next()
-    {
-        const auto index = next_++;
-        if (index >= count_ || index > failed_at_) {
-            return std::nullopt;
-        }
-        return index;
-    }
-
-    void fail(zip_uint64_t index, std::exception_ptr failure)
+    std::optional<ArchiveEntry> next()
     {
         const std::lock_guard lock(mutex_);
-        if (index < failed_at_) {
-            failed_at_ = index;
-            failure_ = std::move(failure);
+        if (failure_ && directory_next_index_ > failed_at_) {
+            return std::nullopt;
         }
+        try {
+            auto entry = directory_.next();
+            ++directory_next_index_;
+            return entry;
+        } catch (...) {
+            record_failure(directory_next_index_, std::current_exception());
+            return std::nullopt;
+        }
+    }
+
+    void fail(std::uint64_t index, std::exception_ptr failure)
+    {
+        const std::lock_guard lock(mutex_);
+        record_failure(index, std::move(failure));
     }
 
     void rethrow_failure() const
@@ -190,62 +106,80 @@ public:
     }
 
 private:
-    const zip_uint64_t count_;
-    std::atomic<zip_uint64_t> next_{0};
-    std::atomic<zip_uint64_t> failed_at_{std::numeric_limits<zip_uint64_t>::max()};
+    void record_failure(std::uint64_t index, std::exception_ptr failure)
+    {
+        if (!failure_ || index < failed_at_) {
+            failed_at_ = index;
+            failure_ = std::move(failure);
+        }
+    }
+
+    ArchiveDirectory& directory_;
     std::mutex mutex_;
+    std::uint64_t directory_next_index_ = 0;
+    std::uint64_t failed_at_ = 0;
     std::exception_ptr failure_;
 };
 
-void unpack_entries(zip_t* archive, const fs::path& zip_path, const fs::path& extract_dir, EntryQueue& queue)
+void unpack_entries(const fs::path& zip_path, const fs::path& extract_dir, EntryQueue& queue)
 {
-    while (const auto index = queue.next()) {
-        try {
-            unpack_entry(archive, *index, zip_path, extract_dir);
-        } catch (...) {
-            queue.fail(*index, std::current_exception());
+    try {
+        ArchiveContent content(zip_path);
+        while (const auto entry = queue.next()) {
+            try {
+                unpack_entry(content, *entry, extract_dir);
+            } catch (...) {
+                queue.fail(entry->index, std::current_exception());
+            }
         }
+    } catch (...) {
+        queue.fail(0, std::current_exception());
     }
 }
 
-// Whether two file entries unpack to the same file (letter case aside, as on Windows): then only one
-// thread may unpack, so that the later entry wins as it does in a single pass.
-bool has_repeated_targets(zip_t* archive, zip_uint64_t entry_count, const fs::path& zip_path)
+// What the extraction must know of the whole archive before it writes anything.
+struct ArchiveSurvey {
+    std::uintmax_t declared_size = 0; // of the file entries; the disk must hold them all
+    // Whether two file entries may unpack to the same file (letter case aside, as on Windows): then only
+    // one thread may unpack, so that the later entry wins as it does in a single pass.
+    bool may_repeat_targets = false;
+};
+
+// Reads the whole directory once, which also finds a damaged one before anything is written. Targets
+// are compared by a hash of their cleaned names, eight bytes an entry; two names that merely share a
+// hash cost only the second thread.
+ArchiveSurvey survey(ArchiveDirectory& directory)
 {
-    std::unordered_set<std::string> targets;
-    for (zip_uint64_t index = 0; index < entry_count; ++index) {
-        const auto entry = entry_info(archive, index, zip_path);
-        if (!names_folder(entry.stored_name) &&
-            !targets.insert(lower_case_path(clean_archive_entry_name(entry.stored_name))).second) {
-            return true;
+    ArchiveSurvey result;
+    std::vector<std::size_t> target_hashes;
+    target_hashes.reserve(static_cast<std::size_t>(directory.entry_count()));
+    while (const auto entry = directory.next()) {
+        if (!entry->names_folder()) {
+            result.declared_size += std::min(entry->size, std::numeric_limits<std::uintmax_t>::max() - result.declared_size);
+            target_hashes.push_back(std::hash<std::string>{}(lower_case_path(clean_archive_entry_name(entry->name))));
         }
     }
-    return false;
+    directory.rewind();
+    std::sort(target_hashes.begin(), target_hashes.end());
+    result.may_repeat_targets = std::adjacent_find(target_hashes.begin(), target_hashes.end()) != target_hashes.end();
+    return result;
 }
-
-// Inflating is most of an install's work, so a second thread shares it where there is a second core.
-// That thread needs a libzip handle of its own, which holds its own copy of the central directory
-// (about 300 bytes an entry): above this many entries the copy would cost more memory than an install
-// may use, and such archives are many small files, where inflating is a small part of the work.
-constexpr zip_uint64_t MAX_ENTRIES_FOR_TWO_THREADS = 16384;
 
 } // namespace
 
 void extract_zip(const fs::path& zip_path, const fs::path& extract_dir)
 {
-    const auto archive = open_archive(zip_path);
-    const auto entry_count = static_cast<zip_uint64_t>(zip_get_num_entries(archive.get(), 0));
-    require_free_disk_space(extract_dir, declared_unpacked_size(archive.get(), entry_count, zip_path));
-    EntryQueue queue(entry_count);
-    if (entry_count > 1 && entry_count <= MAX_ENTRIES_FOR_TWO_THREADS && std::thread::hardware_concurrency() > 1 &&
-        !has_repeated_targets(archive.get(), entry_count, zip_path)) {
-        const auto second_archive = open_archive(zip_path);
-        std::thread helper(unpack_entries, second_archive.get(), std::cref(zip_path), std::cref(extract_dir),
-                           std::ref(queue));
-        unpack_entries(archive.get(), zip_path, extract_dir, queue);
+    ArchiveDirectory directory(zip_path);
+    const auto archive = survey(directory);
+    require_free_disk_space(extract_dir, archive.declared_size);
+    EntryQueue queue(directory);
+    // Inflating is most of an install's work, so a second thread shares it where there is a second core.
+    if (directory.entry_count() > 1 && std::thread::hardware_concurrency() > 1 && !archive.may_repeat_targets) {
+        std::thread helper(unpack_entries, std::cref(zip_path), std::cref(extract_dir), std::ref(queue));
+        unpack_entries(zip_path, extract_dir, queue);
         helper.join();
     } else {
-        unpack_entries(archive.get(), zip_path, extract_dir, queue);
+        unpack_entries(zip_path, extract_dir, queue);
     }
     queue.rethrow_failure();
 }

@@ -12,10 +12,11 @@ namespace morvane {
 // are not applied.
 // Before anything is written, the sizes the archive declares for its files are added up and compared
 // with the free space where they go: a shortfall throws UserError naming both figures. Throws
-// std::runtime_error with libzip's message for a file that is not a zip archive, a damaged archive or an
-// entry that needs a password; for a file entry whose name cleans to nothing; and for an entry that
-// unpacks to more bytes than it declares (nothing past the declared size is written). A failed write
-// throws std::filesystem::filesystem_error at once, naming the file.
+// std::runtime_error "Could not open archive ..." or "Could not extract ..." (see ArchiveDirectory and
+// ArchiveContent) for a file that is not a zip archive, a damaged archive or entry, an entry that needs a
+// password, and an entry that unpacks to more bytes than it declares (nothing past the declared size is
+// written); also for a file entry whose name cleans to nothing. A failed write throws
+// std::filesystem::filesystem_error at once, naming the file.
 // Entries may be unpacked on two threads: after a failure no further entry is started (the one the
 // other thread is unpacking is finished), and the failure reported is that of the first failing entry in
 // central-directory order, as in a single pass. Each file is handed to the system for writing to the disk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,58 @@ TEST(ZipExtract, FilesCarryExtractionTimeAndNoStoredPermissions)
     EXPECT_EQ(fs::status(workspace / "out/tool.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+struct StoredNameCase {
+    const char* label;
+    RawZipEntry entry;
+    std::string expected; // the file unpacked, as UTF-8
+};
+
+class StoredName : public ::testing::TestWithParam<StoredNameCase> {};
+
+TEST_P(StoredName, IsReadAsTheToolThatWroteItMeantIt)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_raw_zip({GetParam().entry}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"), (std::map<std::string, std::string>{{GetParam().expected, "x"}}));
+}
+
+// An Info-ZIP Unicode path field: its version, the CRC of the stored name it belongs to, the UTF-8 name.
+std::string unicode_path_field(const std::string& for_stored_name, const std::string& utf8_name)
+{
+    const auto crc = zip_crc(for_stored_name);
+    std::string data = "\x01";
+    for (int shift = 0; shift < 32; shift += 8) {
+        data += static_cast<char>(crc >> shift & 0xFF);
+    }
+    return extra_field(0x7075, data + utf8_name);
+}
+
+// "caf\x82" is "café" in code page 437.
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, StoredName,
+    ::testing::Values(
+        StoredNameCase{"MarkedUtf8", {"caf\xC3\xA9.txt", "x", true}, "caf\xC3\xA9.txt"},
+        StoredNameCase{"UnmarkedUtf8", {"caf\xC3\xA9.txt", "x", false}, "caf\xC3\xA9.txt"},
+        StoredNameCase{"CodePage437", {"caf\x82.txt", "x", false}, "caf\xC3\xA9.txt"},
+        StoredNameCase{"UnicodePathField",
+                       {"cafe.txt", "x", false, unicode_path_field("cafe.txt", "caf\xC3\xA9.txt")},
+                       "caf\xC3\xA9.txt"},
+        StoredNameCase{"UnicodePathFieldOfAnotherName",
+                       {"cafe.txt", "x", false, unicode_path_field("other.txt", "caf\xC3\xA9.txt")},
+                       "cafe.txt"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipExtract, ReadsZip64Records)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file(
+        "archive.zip", build_raw_zip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}}, true));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"),
+              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"dir", "<dir>"}, {"dir/b.txt", "beta"}}));
+}
+
 // The message extract_zip fails with, or "<no error>", followed by the files left in `extract_dir`.
 std::string extraction_outcome(const fs::path& archive, const fs::path& extract_dir)
 {
@@ -130,6 +183,34 @@ TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
 
     EXPECT_TRUE(outcome.starts_with("Could not extract bomb.bin from archive")) << outcome;
 }
+
+struct FalseRecordCase {
+    const char* label;
+    RawZipEntry entry;
+    std::string reason;
+};
+
+class FalseRecord : public ::testing::TestWithParam<FalseRecordCase> {};
+
+TEST_P(FalseRecord, FailsTheEntryWithItsReason)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_raw_zip({GetParam().entry}));
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+    EXPECT_TRUE(outcome.starts_with("Could not extract f.bin from archive " + archive.string() + ": " +
+                                    GetParam().reason))
+        << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, FalseRecord,
+    ::testing::Values(FalseRecordCase{"Checksum", {"f.bin", "content", true, "", 0, 0x12345678}, "its data does not match"},
+                      FalseRecordCase{"Method", {"f.bin", "content", true, "", 12}, "it is compressed by a method"},
+                      FalseRecordCase{"SizeTooLarge", {"f.bin", "content", true, "", 0, std::nullopt, 9},
+                                      "it unpacks to less than its declared 9 bytes"},
+                      FalseRecordCase{"SizeTooSmall", {"f.bin", "content", true, "", 0, std::nullopt, 3},
+                                      "it unpacks to more than its declared 3 bytes"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 class ZipExtractOnSmallDisk : public ::testing::Test {
 protected:

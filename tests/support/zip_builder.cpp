@@ -1,6 +1,7 @@
 #include "tests/support/zip_builder.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,69 @@ void write_le32(std::string& bytes, std::size_t at, std::uint32_t value)
     }
 }
 
+std::string le_bytes(std::uint64_t value, int width)
+{
+    std::string bytes;
+    for (int i = 0; i < width; ++i) {
+        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+    return bytes;
+}
+
 } // namespace
+
+std::uint32_t zip_crc(const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::string extra_field(std::uint16_t id, const std::string& data)
+{
+    return le_bytes(id, 2) + le_bytes(data.size(), 2) + data;
+}
+
+std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
+{
+    constexpr std::uint32_t IN_ZIP64_FIELD = 0xFFFFFFFF;
+    std::string archive;
+    std::string directory;
+    for (const auto& entry : entries) {
+        const auto offset = archive.size();
+        const auto crc = entry.crc.value_or(zip_crc(entry.content));
+        const std::uint64_t size = entry.declared_size.value_or(static_cast<std::uint32_t>(entry.content.size()));
+        const std::uint64_t compressed_size = entry.content.size();
+        const auto flags = le_bytes(entry.utf8_flag ? 0x0800 : 0, 2);
+        const auto method = le_bytes(entry.method, 2);
+        const auto name_size = le_bytes(entry.stored_name.size(), 2);
+        archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) +
+                   le_bytes(crc, 4) + le_bytes(compressed_size, 4) + le_bytes(size, 4) + name_size + le_bytes(0, 2) +
+                   entry.stored_name + entry.content;
+
+        auto extra = entry.central_extra;
+        if (zip64) {
+            extra = extra_field(0x0001, le_bytes(size, 8) + le_bytes(compressed_size, 8) + le_bytes(offset, 8)) + extra;
+        }
+        directory += "PK\x01\x02" + le_bytes(zip64 ? 45 : 20, 2) + le_bytes(zip64 ? 45 : 20, 2) + flags + method +
+                     le_bytes(0, 4) + le_bytes(crc, 4) + le_bytes(zip64 ? IN_ZIP64_FIELD : compressed_size, 4) +
+                     le_bytes(zip64 ? IN_ZIP64_FIELD : size, 4) + name_size + le_bytes(extra.size(), 2) +
+                     le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(0, 4) +
+                     le_bytes(zip64 ? IN_ZIP64_FIELD : offset, 4) + entry.stored_name + extra;
+    }
+    const auto directory_offset = archive.size();
+    archive += directory;
+    if (zip64) {
+        const auto zip64_end_offset = archive.size();
+        archive += "PK\x06\x06" + le_bytes(44, 8) + le_bytes(45, 2) + le_bytes(45, 2) + le_bytes(0, 4) +
+                   le_bytes(0, 4) + le_bytes(entries.size(), 8) + le_bytes(entries.size(), 8) +
+                   le_bytes(directory.size(), 8) + le_bytes(directory_offset, 8);
+        archive += "PK\x06\x07" + le_bytes(0, 4) + le_bytes(zip64_end_offset, 8) + le_bytes(1, 4);
+        return archive + "PK\x05\x06" + le_bytes(0, 4) + le_bytes(0xFFFF, 2) + le_bytes(0xFFFF, 2) +
+               le_bytes(IN_ZIP64_FIELD, 4) + le_bytes(IN_ZIP64_FIELD, 4) + le_bytes(0, 2);
+    }
+    return archive + "PK\x05\x06" + le_bytes(0, 4) + le_bytes(entries.size(), 2) + le_bytes(entries.size(), 2) +
+           le_bytes(directory.size(), 4) + le_bytes(directory_offset, 4) + le_bytes(0, 2);
+}
 
 std::string with_declared_sizes(std::string archive, std::uint32_t declared_size)
 {

@@ -26,4 +26,26 @@ std::string build_zip(const std::vector<ZipEntry>& entries);
 // build_zip only (no ZIP64 records).
 std::string with_declared_sizes(std::string archive, std::uint32_t declared_size);
 
+// One entry of build_raw_zip: stored, never compressed.
+struct RawZipEntry {
+    std::string stored_name; // the name's bytes exactly as stored
+    std::string content{};
+    bool utf8_flag = true;                      // whether the entry says its name is UTF-8
+    std::string central_extra{};                // extra fields of the central-directory record, as bytes
+    std::uint16_t method = 0;                   // as recorded; the content is stored whatever it says
+    std::optional<std::uint32_t> crc{};         // recorded in place of the content's own
+    std::optional<std::uint32_t> declared_size{}; // recorded in place of the content's size
+};
+
+// An archive written byte by byte rather than with libzip, for what libzip does not write: names in a
+// legacy code page without its help, its reserved extra fields, ZIP64 records in a small archive (with
+// `zip64`, every size and offset is in ZIP64 fields and the end records), and false records.
+std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64 = false);
+
+// The extra field with this id and data, as build_raw_zip takes it.
+std::string extra_field(std::uint16_t id, const std::string& data);
+
+// The CRC-32 of the bytes, as zip archives record it.
+std::uint32_t zip_crc(const std::string& bytes);
+
 } // namespace morvane::testing
