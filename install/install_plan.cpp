@@ -1,6 +1,7 @@
 #include "install/install_plan.h"
 
 #include <algorithm>
+#include <ranges>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,7 +43,9 @@ bool has_earlier_twin(const std::vector<PackageFiles>& packages, std::size_t pac
     }
     for (std::size_t earlier = 0; earlier < package; ++earlier) {
         const auto& earlier_files = packages[earlier].files;
-        if (std::binary_search(earlier_files.begin(), earlier_files.end(), files[file], precedes_in_listing)) {
+        const auto positions = std::views::iota(std::size_t{0}, earlier_files.size());
+        if (std::ranges::binary_search(positions, files[file], precedes_in_listing,
+                                       [&](std::size_t at) { return earlier_files[at]; })) {
             return true;
         }
     }
@@ -98,9 +101,11 @@ fs::path action_source(const InstallAction& action, const std::vector<PackageFil
     return package.root / path_from_utf8(package.files[action.file]);
 }
 
-const std::string& action_target(const InstallAction& action, const std::vector<PackageFiles>& packages)
+std::string_view action_target(const InstallAction& action, const InstallPlan& plan,
+                               const std::vector<PackageFiles>& packages)
 {
-    return action.target.empty() ? packages[action.package].files[action.file] : action.target;
+    return action.target == InstallAction::OWN_PATH ? packages[action.package].files[action.file]
+                                                     : std::string_view(plan.other_targets[action.target]);
 }
 
 void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
@@ -108,9 +113,9 @@ void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<P
 {
     BackupStoreMatcher matcher(game_root);
     for (const auto& action : plan.actions) {
-        const auto& target = action_target(action, packages);
+        const auto target = action_target(action, plan, packages);
         if (matcher.inside_store(path_from_utf8(target))) {
-            throw UserError("The package lists a file inside the updater's backup folder: " + target);
+            throw UserError("The package lists a file inside the updater's backup folder: " + std::string(target));
         }
     }
 }
@@ -119,28 +124,29 @@ InstallPlan plan_install_actions(const std::vector<PackageFiles>& packages, cons
 {
     InstallPlan plan;
     std::map<std::string, InstallAction> runtime_sources;
-    for (std::size_t package = 0; package < packages.size(); ++package) {
+    for (std::uint32_t package = 0; package < packages.size(); ++package) {
         const auto& files = packages[package].files;
-        for (std::size_t file = 0; file < files.size(); ++file) {
+        for (std::uint32_t file = 0; file < files.size(); ++file) {
             if (is_runtime_dll_name(files[file])) {
-                runtime_sources[ascii_lower(files[file])] = {package, file, {}}; // a later package's copy wins
+                runtime_sources[ascii_lower(files[file])] = {package, file}; // a later package's copy wins
             } else if (!has_earlier_twin(packages, package, file)) {
-                plan.actions.push_back({package, file, {}});
+                plan.actions.push_back({package, file});
             }
         }
     }
 
-    const auto active = runtime_sources.find(layout.active_runtime);
-    if (active != runtime_sources.end()) {
-        plan.actions.push_back({active->second.package, active->second.file, layout.active_runtime});
-        plan.runtime_actions_applied = true;
-    }
-    const auto inactive = runtime_sources.find(layout.inactive_runtime);
-    if (inactive != runtime_sources.end()) {
-        plan.actions.push_back({inactive->second.package, inactive->second.file,
-                                path_to_utf8(path_from_utf8(GAME_BACKUP_FOLDER) / layout.inactive_runtime)});
-        plan.runtime_actions_applied = true;
-    }
+    const auto add_runtime_action = [&](const std::string& dll, std::string target) {
+        const auto source = runtime_sources.find(dll);
+        if (source != runtime_sources.end()) {
+            plan.other_targets.push_back(std::move(target));
+            plan.actions.push_back({source->second.package, source->second.file,
+                                    static_cast<std::uint32_t>(plan.other_targets.size() - 1)});
+            plan.runtime_actions_applied = true;
+        }
+    };
+    add_runtime_action(layout.active_runtime, layout.active_runtime);
+    add_runtime_action(layout.inactive_runtime,
+                       path_to_utf8(path_from_utf8(GAME_BACKUP_FOLDER) / layout.inactive_runtime));
     return plan;
 }
 

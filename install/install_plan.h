@@ -1,38 +1,45 @@
 // Which package file the nightly install copies where, in which order.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/path_list.h"
 #include "install/runtime_layout.h"
 
 namespace morvane {
 
 // The files of one unpacked package: its effective source root, and the relative path of every file
-// below it as UTF-8 text, in listing order (list_all_files).
+// below it, in listing order (list_all_files).
 struct PackageFiles {
     std::filesystem::path root;
-    std::vector<std::string> files;
+    PathList files;
 };
 
 // One planned copy into the game folder: a file of one of the packages, named by its indices so that a
 // package of many files keeps each path once.
 struct InstallAction {
-    std::size_t package = 0;
-    std::size_t file = 0;
-    std::string target; // below the game folder, as UTF-8 text; empty for the file's own relative path
+    static constexpr std::uint32_t OWN_PATH = UINT32_MAX;
+
+    std::uint32_t package = 0;
+    std::uint32_t file = 0;
+    // The target's index into InstallPlan::other_targets, or OWN_PATH for the file's own relative path.
+    std::uint32_t target = OWN_PATH;
 };
 
 struct InstallPlan {
     std::vector<InstallAction> actions;
+    std::vector<std::string> other_targets; // below the game folder, as UTF-8 text
     bool runtime_actions_applied = false;
 };
 
 // The file the action copies, and the game file it replaces (relative, as UTF-8 text).
 std::filesystem::path action_source(const InstallAction& action, const std::vector<PackageFiles>& packages);
-const std::string& action_target(const InstallAction& action, const std::vector<PackageFiles>& packages);
+std::string_view action_target(const InstallAction& action, const InstallPlan& plan,
+                               const std::vector<PackageFiles>& packages);
 
 // `packages` are "Morvane.zip", then "VR.zip". The plan holds the ordinary files (the first of several
 // with the same target, compared without regard to case), then the active runtime DLL into the game root

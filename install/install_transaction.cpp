@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/atomic_file.h"
 #include "core/paths.h"
 #include "install/change_steps.h"
 #include "install/platform_files.h"
@@ -32,7 +33,7 @@ std::string message_of(const std::exception_ptr& failure)
 // Appends the folders below the game folder that must be created for `target` and were not seen
 // before, parents first.
 void add_missing_folders(const fs::path& game_root, std::string_view target, std::unordered_set<std::string>& seen,
-                         std::vector<std::string>& missing)
+                         PathList& missing)
 {
     // Most targets share their folder with the one before: a folder seen means its parents were too.
     const auto last_separator = target.find_last_of(
@@ -81,7 +82,7 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
         } catch (const std::exception&) {
             // A file that never changed, such as the locked one that stopped the install, needs nothing.
             if (!same_content(backup, target)) {
-                not_put_back.push_back(rel_path);
+                not_put_back.emplace_back(rel_path);
             }
         }
     }
@@ -104,8 +105,8 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
             remove_entry(target, error);
         }
     }
-    for (auto folder = journal.created_dirs.rbegin(); folder != journal.created_dirs.rend(); ++folder) {
-        const auto path = game_root / path_from_utf8(*folder);
+    for (auto folder = journal.created_dirs.size(); folder-- > 0;) { // children before their parents
+        const auto path = game_root / path_from_utf8(journal.created_dirs[folder]);
         std::error_code error;
         if (exists_no_follow(path)) {
             count_change_step();
@@ -166,10 +167,10 @@ bool InstallTransaction::is_staged(std::string_view rel_path) const
     return exists_no_follow(store_.staging_dir / path_from_utf8(rel_path));
 }
 
-fs::path InstallTransaction::source_of(const Install& install) const
+fs::path InstallTransaction::source_of(std::size_t install) const
 {
-    const auto& source = sources_[install.source];
-    return source.is_root ? source.path / path_from_utf8(install.target) : source.path;
+    const auto& source = sources_[install_sources_[install]];
+    return source.is_root ? source.path / path_from_utf8(install_targets_[install]) : source.path;
 }
 
 void InstallTransaction::back_up(const fs::path& rel_path)
@@ -177,22 +178,24 @@ void InstallTransaction::back_up(const fs::path& rel_path)
     auto text = path_to_utf8(rel_path);
     if (!is_staged(text)) {
         stage_file(game_root_ / rel_path, store_.staging_dir / rel_path);
-        replaced_.push_back(std::move(text));
+        replaced_.push_back(text);
     }
 }
 
 void InstallTransaction::install_file(const fs::path& src_file, const fs::path& rel_path)
 {
     sources_.push_back({src_file, false});
-    installs_.push_back({sources_.size() - 1, path_to_utf8(rel_path)});
+    install_sources_.push_back(static_cast<std::uint32_t>(sources_.size() - 1));
+    install_targets_.push_back(path_to_utf8(rel_path));
 }
 
-void InstallTransaction::install_file_from(const fs::path& source_root, std::string rel_path)
+void InstallTransaction::install_file_from(const fs::path& source_root, std::string_view rel_path)
 {
     if (sources_.empty() || !sources_.back().is_root || sources_.back().path != source_root) {
         sources_.push_back({source_root, true});
     }
-    installs_.push_back({sources_.size() - 1, std::move(rel_path)});
+    install_sources_.push_back(static_cast<std::uint32_t>(sources_.size() - 1));
+    install_targets_.push_back(rel_path);
 }
 
 void InstallTransaction::remove_file(const fs::path& rel_path)
@@ -200,10 +203,11 @@ void InstallTransaction::remove_file(const fs::path& rel_path)
     removals_.push_back(path_to_utf8(rel_path));
 }
 
-void InstallTransaction::commit(const Json& manifest)
+void InstallTransaction::commit(std::string manifest_text)
 {
     count_change_step();
-    save_json_file(store_.staged_manifest_path, manifest);
+    replace_file_atomically(store_.staged_manifest_path, manifest_text);
+    std::string().swap(manifest_text); // the file holds it now; the text of a large install is not kept twice
 
     TransactionJournal journal;
     journal.operation = "install";
@@ -211,19 +215,19 @@ void InstallTransaction::commit(const Json& manifest)
     journal.replaced = std::move(replaced_);
     // Each target once, at its first install; sorting indices finds the repeats without a second copy
     // of the paths.
-    std::vector<std::size_t> by_target(installs_.size());
+    const auto& targets = install_targets_;
+    std::vector<std::uint32_t> by_target(targets.size());
     std::iota(by_target.begin(), by_target.end(), 0);
-    std::stable_sort(by_target.begin(), by_target.end(), [&](std::size_t left, std::size_t right) {
-        return installs_[left].target < installs_[right].target;
-    });
-    std::vector<bool> repeated(installs_.size());
+    std::stable_sort(by_target.begin(), by_target.end(),
+                     [&](std::uint32_t left, std::uint32_t right) { return targets[left] < targets[right]; });
+    std::vector<bool> repeated(targets.size());
     for (std::size_t at = 1; at < by_target.size(); ++at) {
-        repeated[by_target[at]] = installs_[by_target[at]].target == installs_[by_target[at - 1]].target;
+        repeated[by_target[at]] = targets[by_target[at]] == targets[by_target[at - 1]];
     }
     by_target = {};
     std::unordered_set<std::string> folders_seen;
-    for (std::size_t index = 0; index < installs_.size(); ++index) {
-        const auto& target = installs_[index].target;
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        const auto target = targets[index];
         if (repeated[index]) {
             continue;
         }
@@ -242,9 +246,9 @@ void InstallTransaction::commit(const Json& manifest)
             count_change_step();
             fs::create_directory(game_root_ / path_from_utf8(folder));
         }
-        for (const auto& install : installs_) {
+        for (std::size_t install = 0; install < targets.size(); ++install) {
             ++installs_begun;
-            move_over(source_of(install), game_root_ / path_from_utf8(install.target));
+            move_over(source_of(install), game_root_ / path_from_utf8(targets[install]));
         }
         for (const auto& rel_path : removals_) {
             const auto target = game_root_ / path_from_utf8(rel_path);
@@ -264,7 +268,7 @@ void InstallTransaction::commit(const Json& manifest)
         keep_work_ = true; // until the game folder is whole again
         std::unordered_set<std::string_view> changed;
         for (std::size_t index = 0; index < installs_begun; ++index) {
-            changed.insert(installs_[index].target);
+            changed.insert(targets[index]);
         }
         for (const auto* rel_path : removed) {
             changed.insert(*rel_path);

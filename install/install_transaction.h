@@ -7,12 +7,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/json_file.h"
+#include "core/path_list.h"
 #include "install/backup_store.h"
 #include "install/transaction_journal.h"
 
@@ -39,36 +40,33 @@ public:
     // The same for the file at `rel_path` (UTF-8 text) below `source_root`, moved to the same relative
     // path in the game folder: the form for the many files of an unpacked package, which keeps one root
     // and each path once.
-    void install_file_from(const std::filesystem::path& source_root, std::string rel_path);
+    void install_file_from(const std::filesystem::path& source_root, std::string_view rel_path);
     // Plans deleting the game file at `rel_path` after the installs, when it is a regular file then; a
     // failure to delete leaves it in place and is not reported.
     void remove_file(const std::filesystem::path& rel_path);
-    // Makes every planned change and `manifest` the key's restore point, all or nothing. On failure the
-    // game folder and the previous restore point are put back and the error rethrown; when a file cannot
-    // be put back, the error names it and its backup, and the journal stays for recovery to retry.
-    void commit(const Json& manifest);
+    // Makes every planned change and the manifest the key's restore point, all or nothing; the manifest
+    // is given as the text its file holds. On failure the game folder and the previous restore point are
+    // put back and the error rethrown; when a file cannot be put back, the error names it and its backup,
+    // and the journal stays for recovery to retry.
+    void commit(std::string manifest_text);
 
 private:
-    // Paths below a root are UTF-8 texts: a package may hold a hundred thousand files, and a path object
-    // costs several times its text.
     struct Source {
         std::filesystem::path path;
         bool is_root = false; // a folder holding the file at the install's target path, not the file
     };
-    struct Install {
-        std::size_t source = 0; // index into sources_
-        std::string target;     // below the game folder
-    };
 
     bool is_staged(std::string_view rel_path) const;
-    std::filesystem::path source_of(const Install& install) const;
+    std::filesystem::path source_of(std::size_t install) const;
 
     std::filesystem::path game_root_;
     BackupStore store_;
     std::string subject_;
-    std::vector<std::string> replaced_;
+    PathList replaced_;
     std::vector<Source> sources_;
-    std::vector<Install> installs_;
+    // The planned installs: each one's target below the game folder, and its index into sources_.
+    PathList install_targets_;
+    std::vector<std::uint32_t> install_sources_;
     std::vector<std::string> removals_;
     bool keep_work_ = false;
 };

@@ -1,5 +1,7 @@
 #include "install/nightly_install.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -7,6 +9,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/json_object_text.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/asset_download.h"
@@ -54,14 +57,14 @@ fs::path extraction_folder_name(std::string asset_name)
     return path_from_utf8("extracted_" + asset_name);
 }
 
-// The texts as a JSON array, moved rather than copied.
-Json json_texts(std::vector<std::string>&& texts)
+// The paths as a JSON array of texts; the list is spent.
+Json json_texts(PathList&& paths)
 {
     auto array = Json::array();
-    for (auto& text : texts) {
-        array.push_back(std::move(text));
+    for (const auto path : paths) {
+        array.push_back(path);
     }
-    texts = {};
+    paths = {};
     return array;
 }
 
@@ -137,10 +140,11 @@ DownloadedPackage download_package(const NightlyRelease& release_data, const fs:
     return package;
 }
 
+// The manifest's file lists.
 struct FileLists {
-    std::vector<std::string> overwritten_files;
-    std::vector<std::string> new_files;
-    std::vector<std::string> removed_files;
+    PathList overwritten_files;
+    PathList new_files;
+    PathList removed_files;
 };
 
 // Backs up every planned target that exists, and the inactive runtime DLL the install will remove from
@@ -150,7 +154,7 @@ FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_
 {
     FileLists lists;
     for (const auto& action : plan.actions) {
-        const auto& target = action_target(action, packages);
+        const auto target = action_target(action, plan, packages);
         const auto rel_path = path_from_utf8(target);
         if (fs::exists(game_root / rel_path)) {
             transaction.back_up(rel_path);
@@ -173,18 +177,19 @@ void plan_package_copies(InstallTransaction& transaction, InstallPlan& plan, std
                          const RuntimeLayout& layout)
 {
     for (const auto& action : plan.actions) {
-        if (action.target.empty()) {
-            auto& package = packages[action.package];
-            transaction.install_file_from(package.root, std::move(package.files[action.file]));
+        if (action.target == InstallAction::OWN_PATH) {
+            const auto& package = packages[action.package];
+            transaction.install_file_from(package.root, package.files[action.file]);
         } else {
-            transaction.install_file(action_source(action, packages), path_from_utf8(action.target));
+            transaction.install_file(action_source(action, packages),
+                                     path_from_utf8(action_target(action, plan, packages)));
         }
     }
     if (plan.runtime_actions_applied) {
         transaction.remove_file(fs::path(layout.inactive_runtime));
     }
     packages = {};
-    plan.actions = {};
+    plan = {};
 }
 
 struct ManifestSources {
@@ -195,8 +200,9 @@ struct ManifestSources {
     const BackupStore& store;
 };
 
-Json build_manifest(const ManifestSources& sources, const RuntimeLayout& layout, bool runtime_applied,
-                    FileLists&& lists)
+// The manifest's members in their order, with its file lists left empty: a package of many files is
+// listed in the manifest's text and the returned document only once the rest is done.
+Json manifest_fields(const ManifestSources& sources, const RuntimeLayout& layout, bool runtime_applied)
 {
     auto asset_names = Json::array();
     for (auto name : NIGHTLY_PACKAGE_ASSETS) {
@@ -228,11 +234,44 @@ Json build_manifest(const ManifestSources& sources, const RuntimeLayout& layout,
     manifest["runtime_backup_targets"] = std::move(runtime_backup_targets);
     manifest["restore_available"] = true;
     manifest["restored_at"] = nullptr;
-    // The long lists go into members that already exist: adding a member may copy the ones before it.
-    manifest["overwritten_files"] = json_texts(std::move(lists.overwritten_files));
-    manifest["new_files"] = json_texts(std::move(lists.new_files));
-    manifest["removed_files"] = json_texts(std::move(lists.removed_files));
     return manifest;
+}
+
+// The lists' members of the manifest, in the order of its members.
+std::array<std::pair<std::string_view, const PathList*>, 3> list_members(const FileLists& lists)
+{
+    return {{{"overwritten_files", &lists.overwritten_files},
+             {"new_files", &lists.new_files},
+             {"removed_files", &lists.removed_files}}};
+}
+
+// The manifest file's text: the fields with the file lists in their places.
+std::string manifest_text(const Json& fields, const FileLists& lists)
+{
+    const auto members = list_members(lists);
+    std::size_t expected_size = format_json_document(fields, native_newline()).size();
+    for (const auto& [name, paths] : members) {
+        expected_size += expected_list_size(*paths);
+    }
+    JsonObjectText text(expected_size);
+    for (const auto& [name, value] : fields.items()) {
+        const auto list = std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == name; });
+        if (list != members.end()) {
+            text.list(name, *list->second, [](std::string_view path) { return path; });
+        } else {
+            text.value(name, value);
+        }
+    }
+    return text.take();
+}
+
+// The whole manifest document; the lists are spent.
+Json with_file_lists(Json fields, FileLists&& lists)
+{
+    fields["overwritten_files"] = json_texts(std::move(lists.overwritten_files));
+    fields["new_files"] = json_texts(std::move(lists.new_files));
+    fields["removed_files"] = json_texts(std::move(lists.removed_files));
+    return fields;
 }
 
 } // namespace
@@ -264,11 +303,11 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     auto plan = plan_install_actions(package.packages, layout);
     refuse_targets_in_backup_store(plan, package.packages, game_root);
     auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
-    plan_package_copies(transaction, plan, package.packages, layout);
     const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
-    auto manifest = build_manifest(sources, layout, plan.runtime_actions_applied, std::move(file_lists));
-    transaction.commit(manifest);
-    return manifest;
+    auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);
+    plan_package_copies(transaction, plan, package.packages, layout);
+    transaction.commit(manifest_text(fields, file_lists));
+    return with_file_lists(std::move(fields), std::move(file_lists));
 }
 
 } // namespace morvane

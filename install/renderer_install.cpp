@@ -34,10 +34,10 @@ bool is_empty_asset(const AssetInfo& asset)
 }
 
 // Lower-cased base name to relative path; of several files with one base name the last listed wins.
-std::map<std::string, fs::path> lookup_by_base_name(const std::vector<std::string>& files)
+std::map<std::string, fs::path> lookup_by_base_name(const PathList& files)
 {
     std::map<std::string, fs::path> lookup;
-    for (const auto& file : files) {
+    for (const auto file : files) {
         auto rel_path = path_from_utf8(file);
         lookup[lower_case_path(rel_path.filename())] = std::move(rel_path);
     }
@@ -147,7 +147,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
     manifest[INSTALLED_SHA256_MEMBER] = installed_file_digests(installed);
-    transaction.commit(manifest);
+    transaction.commit(format_json_document(manifest, native_newline()));
     return manifest;
 }
 

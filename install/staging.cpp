@@ -1,6 +1,8 @@
 #include "install/staging.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
@@ -22,9 +24,9 @@ bool precedes_in_listing(std::string_view left, std::string_view right)
     });
 }
 
-std::vector<std::string> list_all_files(const fs::path& root_dir)
+PathList list_all_files(const fs::path& root_dir)
 {
-    std::vector<std::string> files;
+    PathList walked;
     // The walk gives every path as `root_dir` and a separator followed by the relative path.
     const auto root_length = (root_dir / "").native().size();
     std::error_code error;
@@ -32,10 +34,18 @@ std::vector<std::string> list_all_files(const fs::path& root_dir)
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
         std::error_code type_error;
         if (!it->is_directory(type_error)) {
-            files.push_back(path_to_utf8(it->path().native().substr(root_length)));
+            walked.push_back(path_to_utf8(it->path().native().substr(root_length)));
         }
     }
-    std::stable_sort(files.begin(), files.end(), precedes_in_listing);
+    std::vector<std::uint32_t> order(walked.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t left, std::uint32_t right) { return precedes_in_listing(walked[left], walked[right]); });
+    PathList files;
+    files.reserve(walked.size(), walked.text_size());
+    for (const auto index : order) {
+        files.push_back(walked[index]);
+    }
     return files;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/path_list.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -24,9 +26,8 @@ bool precedes_in_listing(std::string_view left, std::string_view right);
 
 // The relative path of every file below `root_dir` (folders are not listed) as UTF-8 text
 // (path_to_utf8), in listing order (precedes_in_listing), equal keys in walking order. Unreadable
-// sub-folders are skipped; a missing `root_dir` gives an empty list. Texts rather than paths, because a
-// package may hold a hundred thousand files: a path object costs several times its text.
-std::vector<std::string> list_all_files(const fs::path& root_dir);
+// sub-folders are skipped; a missing `root_dir` gives an empty list.
+PathList list_all_files(const fs::path& root_dir);
 
 // The folder of an unpacked archive whose contents are installed: its only top-level folder when there
 // is no top-level file and that folder holds a file at some depth, otherwise `extract_dir` itself

@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "core/errors.h"
+#include "core/json_object_text.h"
 #include "core/paths.h"
 #include "install/change_steps.h"
 #include "install/platform_files.h"
@@ -15,11 +16,11 @@ namespace morvane {
 
 namespace {
 
-std::vector<std::string> texts_of(const Json& record, const char* member)
+PathList texts_of(const Json& record, const char* member)
 {
-    std::vector<std::string> texts;
+    PathList texts;
     for (const auto& text : record.at(member)) {
-        texts.push_back(text.get<std::string>());
+        texts.push_back(text.get_ref<const std::string&>());
     }
     return texts;
 }
@@ -33,90 +34,22 @@ std::vector<fs::path> paths_of(const Json& record, const char* member)
     return paths;
 }
 
-// The record's text, written member by member rather than through a JSON document, which would hold a
-// second copy of every path of a large install.
-class RecordText {
-public:
-    // `expected_size` is about the length of the whole text: a text that grows as it is written would
-    // hold it twice for a moment.
-    explicit RecordText(std::size_t expected_size) { text_.reserve(expected_size); }
-
-    std::string take()
-    {
-        text_ += newline_;
-        text_ += '}';
-        return std::move(text_);
-    }
-
-    void text(std::string_view name, std::string_view value)
-    {
-        start(name);
-        append_json_string(text_, value);
-    }
-
-    template <typename Texts, typename ToText> void list(std::string_view name, const Texts& items, ToText to_text)
-    {
-        start(name);
-        text_ += '[';
-        const char* separator = "";
-        for (const auto& item : items) {
-            text_ += separator;
-            text_ += newline_;
-            text_ += "    ";
-            append_json_string(text_, to_text(item));
-            separator = ",";
-        }
-        text_ += items.empty() ? "]" : std::string(newline_) + "  ]";
-    }
-
-    void document(std::string_view name, const Json& value)
-    {
-        start(name);
-        const auto formatted = format_json_document(value, newline_);
-        for (std::size_t pos = 0; pos < formatted.size();) {
-            const auto end = formatted.find(newline_, pos);
-            text_.append(formatted, pos, end == std::string::npos ? std::string::npos : end - pos);
-            if (end == std::string::npos) {
-                break;
-            }
-            text_ += newline_;
-            text_ += "  "; // one level deeper than at the top
-            pos = end + newline_.size();
-        }
-    }
-
-private:
-    void start(std::string_view name)
-    {
-        text_ += text_.size() == 1 ? "" : ",";
-        text_ += newline_;
-        text_ += "  ";
-        append_json_string(text_, name);
-        text_ += ": ";
-    }
-
-    std::string_view newline_ = native_newline();
-    std::string text_ = "{";
-};
-
 } // namespace
 
 void write_journal(const BackupStore& store, const TransactionJournal& journal)
 {
-    const auto same = [](const std::string& text) -> const std::string& { return text; };
+    const auto same = [](std::string_view text) { return text; };
     const auto utf8 = [](const fs::path& path) { return path_to_utf8(path); };
     std::size_t expected_size = 1024;
     for (const auto* texts : {&journal.replaced, &journal.added, &journal.created_dirs}) {
-        for (const auto& text : *texts) {
-            expected_size += text.size() + 8;
-        }
+        expected_size += expected_list_size(*texts);
     }
     for (const auto* paths : {&journal.put_back, &journal.deleted, &journal.emptied}) {
         for (const auto& path : *paths) {
             expected_size += path.native().size() + 8;
         }
     }
-    RecordText record(expected_size);
+    JsonObjectText record(expected_size);
     record.text("operation", journal.operation);
     record.text("subject", journal.subject);
     record.list("replaced", journal.replaced, same);
@@ -125,7 +58,7 @@ void write_journal(const BackupStore& store, const TransactionJournal& journal)
     record.list("put_back", journal.put_back, utf8);
     record.list("deleted", journal.deleted, utf8);
     record.list("emptied", journal.emptied, utf8);
-    record.document("used_manifest", journal.used_manifest);
+    record.value("used_manifest", journal.used_manifest);
     count_change_step();
     replace_file_atomically(store.journal_path, record.take());
     sync_file_system(store.key_dir);

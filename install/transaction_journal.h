@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json_file.h"
+#include "core/path_list.h"
 #include "install/backup_store.h"
 
 namespace morvane {
@@ -19,11 +20,10 @@ struct TransactionJournal {
     std::string subject;
 
     // An install: the targets whose game files are staged as backups, the targets that did not exist,
-    // and the folders the install creates, parents first; relative paths as UTF-8 texts, since an install
-    // may list a hundred thousand.
-    std::vector<std::string> replaced;
-    std::vector<std::string> added;
-    std::vector<std::string> created_dirs;
+    // and the folders the install creates, parents first.
+    PathList replaced;
+    PathList added;
+    PathList created_dirs;
 
     // A restore: the files put back from "latest", the files deleted, the paths whose emptied parent
     // folders are removed, and the manifest marked used that it writes before clearing the restore point.

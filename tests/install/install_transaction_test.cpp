@@ -47,7 +47,7 @@ TEST(InstallTransaction, AnUndoThatCannotPutAFileBackKeepsTheBackupsUntilRecover
 
     std::string message;
     try {
-        transaction.commit(Json::object());
+        transaction.commit("{}");
     } catch (const std::exception& error) {
         message = error.what();
     }

@@ -15,9 +15,9 @@
 namespace morvane::testing {
 namespace {
 
-std::vector<std::string> native_paths(const std::vector<std::string>& generic_paths)
+PathList native_paths(const std::vector<std::string>& generic_paths)
 {
-    std::vector<std::string> paths;
+    PathList paths;
     for (const auto& generic : generic_paths) {
         paths.push_back(path_to_utf8(path_from_utf8(generic).make_preferred()));
     }
@@ -123,9 +123,7 @@ TEST(Staging, CopyCreatesTheFolderChainAndKeepsTimesAndPermissions)
     fs::remove_all(workspace / "deep");
 
     copy_file_with_dirs(source, target);
-    EXPECT_EQ(read_file(target), "new");
-    EXPECT_EQ(fs::last_write_time(target), old_time);
-    EXPECT_EQ(fs::status(target).permissions(), fs::status(source).permissions());
+    // The access times first: reading the copy may update its own.
 #ifndef _WIN32
     struct stat source_status {};
     struct stat target_status {};
@@ -134,6 +132,9 @@ TEST(Staging, CopyCreatesTheFolderChainAndKeepsTimesAndPermissions)
     EXPECT_EQ(target_status.st_atim.tv_sec, source_status.st_atim.tv_sec);
     EXPECT_EQ(target_status.st_atim.tv_nsec, source_status.st_atim.tv_nsec);
 #endif
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(fs::last_write_time(target), old_time);
+    EXPECT_EQ(fs::status(target).permissions(), fs::status(source).permissions());
 
     const auto replacement = workspace.write_file("replacement.dll", "newer");
     copy_file_with_dirs(replacement, target);

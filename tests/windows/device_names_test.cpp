@@ -29,11 +29,11 @@ TEST_P(DeviceNames, AreDevicesUntilRenamed)
         testing::write_file(dir / stored, "package file");
     } catch (const std::exception&) {
     }
-    EXPECT_EQ(list_all_files(dir.path()), std::vector<std::string>{}) << "Windows wrote a file named " << GetParam();
+    EXPECT_EQ(list_all_files(dir.path()), PathList{}) << "Windows wrote a file named " << GetParam();
 
     const auto cleaned = clean_archive_entry_name(GetParam());
     testing::write_file(dir / cleaned, "package file");
-    EXPECT_EQ(list_all_files(dir.path()), std::vector<std::string>{path_to_utf8(cleaned)});
+    EXPECT_EQ(list_all_files(dir.path()), PathList{path_to_utf8(cleaned)});
     EXPECT_EQ(read_file(dir / cleaned), "package file");
 }
 

@@ -114,15 +114,13 @@ TEST(FileCopy, ReadOnlyBackupsCanBeRemoved)
     EXPECT_FALSE(fs::exists(dir / "latest"));
 }
 
-// A game folder deep enough that its backup copies pass 260 characters, the limit of Windows file
-// calls in programs that do not declare themselves aware of long paths.
+// A game folder long enough that its backup copies pass 260 characters, the limit of Windows file
+// calls in programs that do not declare themselves aware of long paths. The backup path below adds 56
+// characters to the game folder's, and ends at 265 whatever the temporary folder's name.
 TEST(LongPaths, EveryFileHelperWorksBeyond260Characters)
 {
     TempDir dir;
-    auto game = dir.path();
-    while (path_to_utf8(game).size() < 200) {
-        game /= "Some Long Folder Name";
-    }
+    const auto game = dir / ("Some Long Folder Name" + std::string(208 - 21 - path_to_utf8(dir.path()).size(), 'x'));
     const auto source = dir.write_file("package/bin/re2_framework.dll", "framework");
     const auto backup = game / "Backup" / "Morvane-Updater" / "RE2" / "latest" / "bin" / "re2_framework.dll";
     ASSERT_GT(path_to_utf8(backup).size(), 260u);
@@ -137,13 +135,12 @@ TEST(LongPaths, EveryFileHelperWorksBeyond260Characters)
     EXPECT_EQ(load_json_file(manifest, nullptr), (Json{{"game", "RE2"}, {"files", 1}}));
 
     EXPECT_EQ(list_all_files(game / "Backup"),
-              (std::vector<std::string>{
-                  path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "latest" / "bin" / "re2_framework.dll"),
-                  path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "manifest.json")}));
+              (PathList{path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "latest" / "bin" / "re2_framework.dll"),
+                        path_to_utf8(fs::path("Morvane-Updater") / "RE2" / "manifest.json")}));
 
     ensure_clean_dir(game / "Backup");
     EXPECT_TRUE(list_all_files(game / "Backup").empty());
-    remove_tree_ignoring_errors(dir / "Some Long Folder Name");
+    remove_tree_ignoring_errors(game);
     EXPECT_FALSE(fs::exists(game));
 }
 
