@@ -126,20 +126,6 @@ std::optional<std::string> unicode_path(std::string_view extra, std::string_view
     return is_valid_utf8(name) ? std::optional<std::string>(name) : std::nullopt;
 }
 
-struct InflateStream {
-    InflateStream()
-    {
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-            throw std::bad_alloc();
-        }
-    }
-    ~InflateStream() { inflateEnd(&stream); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-
-    z_stream stream{};
-};
-
 std::uint64_t size_of(std::ifstream& file)
 {
     file.seekg(0, std::ios::end);
@@ -297,13 +283,31 @@ void ArchiveDirectory::fail(std::string_view reason) const
     throw std::runtime_error("Could not open archive " + path_to_utf8(zip_path_) + ": " + std::string(reason));
 }
 
-ArchiveContent::ArchiveContent(fs::path zip_path) : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary)
+struct ArchiveContent::Inflater {
+    Inflater()
+    {
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Inflater() { inflateEnd(&stream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    z_stream stream{};
+};
+
+ArchiveContent::ArchiveContent(fs::path zip_path)
+    : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary), input_(CONTENT_PIECE_SIZE, '\0'),
+      output_(CONTENT_PIECE_SIZE, '\0'), inflater_(std::make_unique<Inflater>())
 {
     if (!file_) {
         throw std::runtime_error("Could not open archive " + path_to_utf8(zip_path_) + ": the file cannot be read");
     }
     file_size_ = size_of(file_);
 }
+
+ArchiveContent::~ArchiveContent() = default;
 
 void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(std::string_view)>& consume)
 {
@@ -328,15 +332,14 @@ void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(st
     std::uint64_t unread = entry.compressed_size;
     std::uint64_t produced = 0;
     std::uint32_t crc = crc_of(0, {});
-    std::string input(CONTENT_PIECE_SIZE, '\0');
     const auto read_input = [&]() -> std::string_view {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(unread, input.size()));
-        if (!file_.read(input.data(), static_cast<std::streamsize>(size))) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(unread, input_.size()));
+        if (!file_.read(input_.data(), static_cast<std::streamsize>(size))) {
             file_.clear();
             fail(entry, "the archive could not be read");
         }
         unread -= size;
-        return std::string_view(input).substr(0, size);
+        return std::string_view(input_).substr(0, size);
     };
     const auto deliver = [&](std::string_view piece) {
         if (piece.size() > entry.size - produced) {
@@ -352,23 +355,23 @@ void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(st
             deliver(read_input());
         }
     } else {
-        InflateStream inflater;
-        auto& stream = inflater.stream;
-        std::string output(CONTENT_PIECE_SIZE, '\0');
+        auto& stream = inflater_->stream;
+        inflateReset(&stream);
+        stream.avail_in = 0;
         for (int result = Z_OK; result != Z_STREAM_END;) {
             if (stream.avail_in == 0 && unread > 0) {
                 const auto piece = read_input();
                 stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
                 stream.avail_in = static_cast<uInt>(piece.size());
             }
-            stream.next_out = reinterpret_cast<Bytef*>(output.data());
-            stream.avail_out = static_cast<uInt>(output.size());
+            stream.next_out = reinterpret_cast<Bytef*>(output_.data());
+            stream.avail_out = static_cast<uInt>(output_.size());
             result = inflate(&stream, Z_NO_FLUSH);
             const bool stalled = result == Z_BUF_ERROR && stream.avail_in == 0 && unread == 0;
             if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stalled) {
                 fail(entry, "its data is damaged");
             }
-            deliver(std::string_view(output).substr(0, output.size() - stream.avail_out));
+            deliver(std::string_view(output_).substr(0, output_.size() - stream.avail_out));
         }
     }
     if (produced != entry.size) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ class ArchiveContent {
 public:
     // Throws std::runtime_error "Could not open archive {path}: {reason}".
     explicit ArchiveContent(std::filesystem::path zip_path);
+    ~ArchiveContent();
+    ArchiveContent(const ArchiveContent&) = delete;
+    ArchiveContent& operator=(const ArchiveContent&) = delete;
 
     const std::filesystem::path& zip_path() const { return zip_path_; }
 
@@ -79,9 +83,16 @@ public:
 private:
     [[noreturn]] void fail(const ArchiveEntry& entry, std::string_view reason) const;
 
+    struct Inflater;
+
     std::filesystem::path zip_path_;
     std::ifstream file_;
     std::uint64_t file_size_ = 0;
+    // Kept from entry to entry: an archive of many small files would otherwise spend more time getting
+    // and returning memory than unpacking.
+    std::string input_;
+    std::string output_;
+    std::unique_ptr<Inflater> inflater_;
 };
 
 } // namespace morvane
