@@ -43,13 +43,14 @@ private:
 } // namespace
 
 void refuse_paths_through_outside_links(const fs::path& game_root, const fs::path& latest_dir,
-                                        const std::vector<fs::path>& rel_paths)
+                                        const PathList& rel_paths)
 {
     FolderCheck game(game_root);
     FolderCheck backups(latest_dir);
-    for (const auto& rel_path : rel_paths) {
+    for (const auto text : rel_paths) {
+        const auto rel_path = path_from_utf8(text);
         if (!game.inside(rel_path) || !backups.inside(rel_path)) {
-            throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + path_to_utf8(rel_path));
+            throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + std::string(text));
         }
     }
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <filesystem>
-#include <vector>
+
+#include "core/path_list.h"
 
 namespace morvane {
 
@@ -11,6 +12,6 @@ namespace morvane {
 // lies outside `latest_dir`. A link at the path itself is fine: a restore replaces or deletes the link,
 // never what it points to.
 void refuse_paths_through_outside_links(const std::filesystem::path& game_root, const std::filesystem::path& latest_dir,
-                                        const std::vector<std::filesystem::path>& rel_paths);
+                                        const PathList& rel_paths);
 
 } // namespace morvane

@@ -45,20 +45,23 @@ Json restore_previous_install(std::string_view game_key, const fs::path& game_ro
     TransactionJournal journal;
     journal.operation = "restore";
     journal.subject = "restore of " + std::string(game_key);
-    journal.put_back = point.overwritten_files;
-    journal.put_back.insert(journal.put_back.end(), point.removed_files.begin(), point.removed_files.end());
+    journal.put_back = std::move(point.overwritten_files);
+    for (const auto rel_path : point.removed_files) {
+        journal.put_back.push_back(rel_path);
+    }
     refuse_paths_through_outside_links(game_root, store.latest_dir, journal.put_back);
     refuse_paths_through_outside_links(game_root, store.latest_dir, point.new_files);
     journal.deleted = point.new_files;
-    journal.emptied = point.new_files;
+    journal.emptied = std::move(point.new_files);
     journal.used_manifest = used_restore_point(std::move(point.manifest));
     return run_restore(game_root, store, journal);
 }
 
-void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const std::vector<fs::path>& rel_paths)
+void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const PathList& rel_paths)
 {
     std::set<fs::path> candidates;
-    for (const auto& rel_path : rel_paths) {
+    for (const auto text : rel_paths) {
+        const auto rel_path = path_from_utf8(text);
         if (rel_path.has_root_path()) {
             continue; // not below the game folder; its parents would also never end at an empty path
         }

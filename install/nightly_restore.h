@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <string_view>
-#include <vector>
 
 #include "core/json_file.h"
+#include "core/path_list.h"
 
 namespace morvane {
 
@@ -16,9 +16,8 @@ namespace morvane {
 // file-system error of a failing copy; the restore is then completed by the next recovery.
 Json restore_previous_install(std::string_view game_key, const std::filesystem::path& game_root);
 
-// Removes every ancestor folder of the relative paths that is empty when visited, deepest first, never
-// the game folder itself; a rooted path and a link to a folder are left alone. Never fails.
-void cleanup_empty_dirs_for_new_files(const std::filesystem::path& game_root,
-                                      const std::vector<std::filesystem::path>& rel_paths);
+// Removes every ancestor folder of the relative paths (UTF-8 texts) that is empty when visited, deepest
+// first, never the game folder itself; a rooted path and a link to a folder are left alone. Never fails.
+void cleanup_empty_dirs_for_new_files(const std::filesystem::path& game_root, const PathList& rel_paths);
 
 } // namespace morvane

@@ -46,12 +46,12 @@ Json restore_fennick_install(const fs::path& game_root_path)
     TransactionJournal journal;
     journal.operation = "restore";
     journal.subject = "Fennick renderer restore in " + std::string(FENNICK_GAME_KEY);
-    journal.put_back = {proxy_dll};
+    journal.put_back = {FENNICK_REQUIRED_FILES[0]};
     // What goes back follows the content of "latest", not the manifest's file lists.
     if (fs::is_regular_file(store.latest_dir / plugin_dll, error)) {
-        journal.put_back.push_back(plugin_dll);
+        journal.put_back.push_back(FENNICK_REQUIRED_FILES[1]);
     } else {
-        journal.deleted = {plugin_dll};
+        journal.deleted = {FENNICK_REQUIRED_FILES[1]};
     }
     journal.used_manifest = used_restore_point(std::move(point.manifest));
     return run_restore(game_root, store, journal);

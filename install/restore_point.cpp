@@ -45,9 +45,9 @@ bool names_parent(std::string_view component)
 }
 
 // The file list of the manifest member, or none when it is present but not an array of texts.
-std::optional<std::vector<std::string>> file_list(const Json& manifest, const char* member)
+std::optional<PathList> file_list(const Json& manifest, const char* member)
 {
-    std::vector<std::string> texts;
+    PathList texts;
     const auto found = manifest.find(member);
     if (found == manifest.end()) {
         return texts;
@@ -59,7 +59,7 @@ std::optional<std::vector<std::string>> file_list(const Json& manifest, const ch
         if (!item.is_string()) {
             return std::nullopt;
         }
-        texts.push_back(item.get<std::string>());
+        texts.push_back(item.get_ref<const std::string&>());
     }
     return texts;
 }
@@ -143,23 +143,20 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
         throw UserError(std::string(sentences.no_active_restore_point));
     }
 
-    const auto overwritten = file_list(*manifest, "overwritten_files");
-    const auto added = file_list(*manifest, "new_files");
-    const auto removed = file_list(*manifest, "removed_files");
+    auto overwritten = file_list(*manifest, "overwritten_files");
+    auto added = file_list(*manifest, "new_files");
+    auto removed = file_list(*manifest, "removed_files");
     if (!overwritten || !added || !removed) {
         throw UserError(std::string(sentences.unreadable_manifest));
     }
-    RestorePoint point{std::move(*manifest), {}, {}, {}};
-    const std::pair<const std::vector<std::string>*, std::vector<fs::path>*> lists[] = {
-        {&*overwritten, &point.overwritten_files}, {&*added, &point.new_files}, {&*removed, &point.removed_files}};
-    for (const auto& [texts, paths] : lists) {
-        for (const auto& text : *texts) {
+    for (const auto* texts : {&*overwritten, &*added, &*removed}) {
+        for (const auto text : *texts) {
             if (!is_inside_game_folder(text)) {
                 throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + shown_path(text));
             }
-            paths->push_back(path_from_utf8(text));
         }
     }
+    RestorePoint point{std::move(*manifest), std::move(*overwritten), std::move(*added), std::move(*removed)};
 
     if (!fs::is_directory(store.latest_dir, error)) {
         throw UserError(std::string(sentences.no_backup_folder));

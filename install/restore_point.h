@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json_file.h"
+#include "core/path_list.h"
 #include "install/backup_store.h"
 
 namespace morvane {
@@ -23,9 +24,9 @@ struct RestoreSentences {
 
 struct RestorePoint {
     Json manifest;
-    std::vector<std::filesystem::path> overwritten_files;
-    std::vector<std::filesystem::path> new_files;
-    std::vector<std::filesystem::path> removed_files;
+    PathList overwritten_files;
+    PathList new_files;
+    PathList removed_files;
 };
 
 // True for a manifest that still offers its restore point: a non-empty JSON object whose

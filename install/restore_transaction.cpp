@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/clock.h"
+#include "core/paths.h"
 #include "install/change_steps.h"
 #include "install/nightly_restore.h"
 #include "install/platform_files.h"
@@ -27,12 +28,14 @@ Json run_restore(const fs::path& game_root, const BackupStore& store, const Tran
 
 void complete_restore(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal)
 {
-    for (const auto& rel_path : journal.put_back) {
+    for (const auto text : journal.put_back) {
+        const auto rel_path = path_from_utf8(text);
         if (exists_no_follow(store.latest_dir / rel_path)) {
             put_copy(store.latest_dir / rel_path, game_root / rel_path);
         }
     }
-    for (const auto& rel_path : journal.deleted) {
+    for (const auto text : journal.deleted) {
+        const auto rel_path = path_from_utf8(text);
         std::error_code error;
         if (fs::is_regular_file(game_root / rel_path, error)) {
             count_change_step();

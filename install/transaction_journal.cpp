@@ -25,29 +25,15 @@ PathList texts_of(const Json& record, const char* member)
     return texts;
 }
 
-std::vector<fs::path> paths_of(const Json& record, const char* member)
-{
-    std::vector<fs::path> paths;
-    for (const auto& text : record.at(member)) {
-        paths.push_back(path_from_utf8(text.get<std::string>()));
-    }
-    return paths;
-}
-
 } // namespace
 
 void write_journal(const BackupStore& store, const TransactionJournal& journal)
 {
     const auto same = [](std::string_view text) { return text; };
-    const auto utf8 = [](const fs::path& path) { return path_to_utf8(path); };
     std::size_t expected_size = 1024;
-    for (const auto* texts : {&journal.replaced, &journal.added, &journal.created_dirs}) {
+    for (const auto* texts : {&journal.replaced, &journal.added, &journal.created_dirs, &journal.put_back,
+                              &journal.deleted, &journal.emptied}) {
         expected_size += expected_list_size(*texts);
-    }
-    for (const auto* paths : {&journal.put_back, &journal.deleted, &journal.emptied}) {
-        for (const auto& path : *paths) {
-            expected_size += path.native().size() + 8;
-        }
     }
     JsonObjectText record(expected_size);
     record.text("operation", journal.operation);
@@ -55,9 +41,9 @@ void write_journal(const BackupStore& store, const TransactionJournal& journal)
     record.list("replaced", journal.replaced, same);
     record.list("added", journal.added, same);
     record.list("created_dirs", journal.created_dirs, same);
-    record.list("put_back", journal.put_back, utf8);
-    record.list("deleted", journal.deleted, utf8);
-    record.list("emptied", journal.emptied, utf8);
+    record.list("put_back", journal.put_back, same);
+    record.list("deleted", journal.deleted, same);
+    record.list("emptied", journal.emptied, same);
     record.value("used_manifest", journal.used_manifest);
     count_change_step();
     replace_file_atomically(store.journal_path, record.take());
@@ -81,9 +67,9 @@ std::optional<TransactionJournal> read_journal(const BackupStore& store)
         journal.replaced = texts_of(*record, "replaced");
         journal.added = texts_of(*record, "added");
         journal.created_dirs = texts_of(*record, "created_dirs");
-        journal.put_back = paths_of(*record, "put_back");
-        journal.deleted = paths_of(*record, "deleted");
-        journal.emptied = paths_of(*record, "emptied");
+        journal.put_back = texts_of(*record, "put_back");
+        journal.deleted = texts_of(*record, "deleted");
+        journal.emptied = texts_of(*record, "emptied");
         journal.used_manifest = record->at("used_manifest");
         if (journal.operation != "install" && journal.operation != "restore") {
             throw std::runtime_error("unknown operation");

@@ -27,9 +27,9 @@ struct TransactionJournal {
 
     // A restore: the files put back from "latest", the files deleted, the paths whose emptied parent
     // folders are removed, and the manifest marked used that it writes before clearing the restore point.
-    std::vector<std::filesystem::path> put_back;
-    std::vector<std::filesystem::path> deleted;
-    std::vector<std::filesystem::path> emptied;
+    PathList put_back;
+    PathList deleted;
+    PathList emptied;
     Json used_manifest;
 };
 

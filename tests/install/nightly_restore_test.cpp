@@ -143,9 +143,7 @@ TEST(CleanupEmptyDirs, RemovesEmptiedChainsDeepestFirstButNeverTheGameFolder)
     game.make_dir("a/b");
     game.make_dir("k/l");
     game.write_file("k/user.txt", "kept");
-    cleanup_empty_dirs_for_new_files(game.path(),
-                                     {fs::path("a/b/c.dll").make_preferred(), fs::path("a/d.dll").make_preferred(),
-                                      fs::path("k/l/x.dll").make_preferred(), "top.dll"});
+    cleanup_empty_dirs_for_new_files(game.path(), {native("a/b/c.dll"), native("a/d.dll"), native("k/l/x.dll"), "top.dll"});
     EXPECT_EQ(snapshot_tree(game.path()), (std::map<std::string, std::string>{{"k", "<dir>"}, {"k/user.txt", "kept"}}));
     EXPECT_TRUE(fs::is_directory(game.path()));
 }
@@ -158,7 +156,7 @@ TEST(CleanupEmptyDirs, LeavesRootedPathsAndLinksToFoldersAlone)
 #ifndef _WIN32
     fs::create_directory_symlink(outside, game / "link");
 #endif
-    cleanup_empty_dirs_for_new_files(game, {outside / "x.dll", fs::path("link/x.dll").make_preferred()});
+    cleanup_empty_dirs_for_new_files(game, {path_to_utf8(outside / "x.dll"), native("link/x.dll")});
     EXPECT_TRUE(fs::is_directory(outside));
 #ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(game / "link"));
