@@ -1,8 +1,8 @@
 #include "install/install_plan.h"
 
 #include <algorithm>
-#include <ranges>
 #include <map>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -105,7 +105,7 @@ std::string_view action_target(const InstallAction& action, const InstallPlan& p
                                const std::vector<PackageFiles>& packages)
 {
     return action.target == InstallAction::OWN_PATH ? packages[action.package].files[action.file]
-                                                     : std::string_view(plan.other_targets[action.target]);
+                                                    : std::string_view(plan.other_targets[action.target]);
 }
 
 void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,

@@ -255,7 +255,8 @@ std::string manifest_text(const Json& fields, const FileLists& lists)
     }
     JsonObjectText text(expected_size);
     for (const auto& [name, value] : fields.items()) {
-        const auto list = std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == name; });
+        const auto list =
+            std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == name; });
         if (list != members.end()) {
             text.list(name, *list->second, [](std::string_view path) { return path; });
         } else {

@@ -39,8 +39,9 @@ PathList list_all_files(const fs::path& root_dir)
     }
     std::vector<std::uint32_t> order(walked.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t left, std::uint32_t right) { return precedes_in_listing(walked[left], walked[right]); });
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
+        return precedes_in_listing(walked[left], walked[right]);
+    });
     PathList files;
     files.reserve(walked.size(), walked.text_size());
     for (const auto index : order) {

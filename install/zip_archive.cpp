@@ -44,8 +44,8 @@ constexpr std::size_t CONTENT_PIECE_SIZE = 64 * 1024;
 
 std::uint16_t le16(std::string_view bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                  << 8);
 }
 
 std::uint32_t le32(std::string_view bytes, std::size_t at)
@@ -138,7 +138,8 @@ std::optional<std::string> read_at(std::ifstream& file, std::uint64_t offset, st
 {
     std::string bytes(size, '\0');
     file.clear();
-    if (!file.seekg(static_cast<std::streamoff>(offset)) || !file.read(bytes.data(), static_cast<std::streamsize>(size))) {
+    if (!file.seekg(static_cast<std::streamoff>(offset)) ||
+        !file.read(bytes.data(), static_cast<std::streamsize>(size))) {
         file.clear();
         return std::nullopt;
     }
@@ -147,14 +148,15 @@ std::optional<std::string> read_at(std::ifstream& file, std::uint64_t offset, st
 
 } // namespace
 
-ArchiveDirectory::ArchiveDirectory(fs::path zip_path) : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary)
+ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
+    : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary)
 {
     if (!file_) {
         fail("the file cannot be read");
     }
     const auto file_size = size_of(file_);
-    const auto tail_size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(file_size, END_OF_DIRECTORY_SIZE + MAX_COMMENT_SIZE));
+    const auto tail_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file_size, END_OF_DIRECTORY_SIZE + MAX_COMMENT_SIZE));
     const auto tail_offset = file_size - tail_size;
     const auto tail = read_at(file_, tail_offset, tail_size);
     if (!tail || tail_size < END_OF_DIRECTORY_SIZE) {
@@ -214,8 +216,8 @@ std::string_view ArchiveDirectory::peek(std::size_t size)
         fail("its central directory is damaged");
     }
     if (consumed_ < buffer_offset_ || consumed_ + size > buffer_offset_ + buffer_.size()) {
-        const auto read_size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(std::max(size, DIRECTORY_READ_SIZE), directory_size_ - consumed_));
+        const auto read_size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max(size, DIRECTORY_READ_SIZE), directory_size_ - consumed_));
         auto bytes = read_at(file_, directory_offset_ + consumed_, read_size);
         if (!bytes) {
             fail("its central directory is damaged");
@@ -297,6 +299,12 @@ struct ArchiveContent::Inflater {
     z_stream stream{};
 };
 
+std::runtime_error entry_error(const fs::path& zip_path, const ArchiveEntry& entry, std::string_view reason)
+{
+    return std::runtime_error("Could not extract " + entry.name + " from archive " + path_to_utf8(zip_path) + ": " +
+                              std::string(reason));
+}
+
 ArchiveContent::ArchiveContent(fs::path zip_path)
     : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary), input_(CONTENT_PIECE_SIZE, '\0'),
       output_(CONTENT_PIECE_SIZE, '\0'), inflater_(std::make_unique<Inflater>())
@@ -312,20 +320,22 @@ ArchiveContent::~ArchiveContent() = default;
 void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(std::string_view)>& consume)
 {
     if ((entry.flags & ENCRYPTED_FLAG) != 0) {
-        fail(entry, "it is protected by a password");
+        throw entry_error(zip_path_, entry, "it is protected by a password");
     }
     if (entry.method != STORED && entry.method != DEFLATED) {
-        fail(entry, "it is compressed by a method this updater cannot unpack (" + std::to_string(entry.method) + ")");
+        throw entry_error(zip_path_, entry,
+                          "it is compressed by a method this updater cannot unpack (" + std::to_string(entry.method) +
+                              ")");
     }
     const auto header = entry.local_header_offset <= file_size_ - std::min<std::uint64_t>(file_size_, LOCAL_HEADER_SIZE)
                             ? read_at(file_, entry.local_header_offset, LOCAL_HEADER_SIZE)
                             : std::nullopt;
     if (!header || !header->starts_with(LOCAL_HEADER_SIGNATURE)) {
-        fail(entry, "its data is damaged");
+        throw entry_error(zip_path_, entry, "its data is damaged");
     }
     const auto data_offset = entry.local_header_offset + LOCAL_HEADER_SIZE + le16(*header, 26) + le16(*header, 28);
     if (data_offset > file_size_ || entry.compressed_size > file_size_ - data_offset) {
-        fail(entry, "its data is damaged");
+        throw entry_error(zip_path_, entry, "its data is damaged");
     }
     file_.seekg(static_cast<std::streamoff>(data_offset));
 
@@ -336,14 +346,15 @@ void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(st
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(unread, input_.size()));
         if (!file_.read(input_.data(), static_cast<std::streamsize>(size))) {
             file_.clear();
-            fail(entry, "the archive could not be read");
+            throw entry_error(zip_path_, entry, "the archive could not be read");
         }
         unread -= size;
         return std::string_view(input_).substr(0, size);
     };
     const auto deliver = [&](std::string_view piece) {
         if (piece.size() > entry.size - produced) {
-            fail(entry, "it unpacks to more than its declared " + format_byte_count(entry.size));
+            throw entry_error(zip_path_, entry,
+                              "it unpacks to more than its declared " + format_byte_count(entry.size));
         }
         produced += piece.size();
         crc = crc_of(crc, piece);
@@ -369,23 +380,17 @@ void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(st
             result = inflate(&stream, Z_NO_FLUSH);
             const bool stalled = result == Z_BUF_ERROR && stream.avail_in == 0 && unread == 0;
             if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stalled) {
-                fail(entry, "its data is damaged");
+                throw entry_error(zip_path_, entry, "its data is damaged");
             }
             deliver(std::string_view(output_).substr(0, output_.size() - stream.avail_out));
         }
     }
     if (produced != entry.size) {
-        fail(entry, "it unpacks to less than its declared " + format_byte_count(entry.size));
+        throw entry_error(zip_path_, entry, "it unpacks to less than its declared " + format_byte_count(entry.size));
     }
     if (crc != entry.crc) {
-        fail(entry, "its data does not match its checksum");
+        throw entry_error(zip_path_, entry, "its data does not match its checksum");
     }
-}
-
-void ArchiveContent::fail(const ArchiveEntry& entry, std::string_view reason) const
-{
-    throw std::runtime_error("Could not extract " + entry.name + " from archive " + path_to_utf8(zip_path_) + ": " +
-                             std::string(reason));
 }
 
 } // namespace morvane

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ private:
     std::uint64_t buffer_offset_ = 0;
 };
 
+// The error "Could not extract {name} from archive {path}: {reason}".
+std::runtime_error entry_error(const std::filesystem::path& zip_path, const ArchiveEntry& entry,
+                               std::string_view reason);
+
 // An archive opened for reading entries' content; each thread that reads needs its own.
 class ArchiveContent {
 public:
@@ -81,8 +86,6 @@ public:
     void read(const ArchiveEntry& entry, const std::function<void(std::string_view)>& consume);
 
 private:
-    [[noreturn]] void fail(const ArchiveEntry& entry, std::string_view reason) const;
-
     struct Inflater;
 
     std::filesystem::path zip_path_;

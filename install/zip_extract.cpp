@@ -63,8 +63,7 @@ void unpack_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::
         return;
     }
     if (relative.empty()) {
-        throw std::runtime_error("Could not extract " + entry.name + " from archive " +
-                                 path_to_utf8(content.zip_path()) + ": Invalid file name");
+        throw entry_error(content.zip_path(), entry, "Invalid file name");
     }
     write_entry(content, entry, extract_dir / relative);
 }
@@ -155,7 +154,8 @@ ArchiveSurvey survey(ArchiveDirectory& directory)
     target_hashes.reserve(static_cast<std::size_t>(directory.entry_count()));
     while (const auto entry = directory.next()) {
         if (!entry->names_folder()) {
-            result.declared_size += std::min(entry->size, std::numeric_limits<std::uintmax_t>::max() - result.declared_size);
+            result.declared_size +=
+                std::min(entry->size, std::numeric_limits<std::uintmax_t>::max() - result.declared_size);
             target_hashes.push_back(std::hash<std::string>{}(lower_case_path(clean_archive_entry_name(entry->name))));
         }
     }

@@ -143,7 +143,8 @@ TEST(CleanupEmptyDirs, RemovesEmptiedChainsDeepestFirstButNeverTheGameFolder)
     game.make_dir("a/b");
     game.make_dir("k/l");
     game.write_file("k/user.txt", "kept");
-    cleanup_empty_dirs_for_new_files(game.path(), {native("a/b/c.dll"), native("a/d.dll"), native("k/l/x.dll"), "top.dll"});
+    cleanup_empty_dirs_for_new_files(game.path(),
+                                     {native("a/b/c.dll"), native("a/d.dll"), native("k/l/x.dll"), "top.dll"});
     EXPECT_EQ(snapshot_tree(game.path()), (std::map<std::string, std::string>{{"k", "<dir>"}, {"k/user.txt", "kept"}}));
     EXPECT_TRUE(fs::is_directory(game.path()));
 }

@@ -120,16 +120,15 @@ std::string unicode_path_field(const std::string& for_stored_name, const std::st
 // "caf\x82" is "café" in code page 437.
 INSTANTIATE_TEST_SUITE_P(
     ZipExtract, StoredName,
-    ::testing::Values(
-        StoredNameCase{"MarkedUtf8", {"caf\xC3\xA9.txt", "x", true}, "caf\xC3\xA9.txt"},
-        StoredNameCase{"UnmarkedUtf8", {"caf\xC3\xA9.txt", "x", false}, "caf\xC3\xA9.txt"},
-        StoredNameCase{"CodePage437", {"caf\x82.txt", "x", false}, "caf\xC3\xA9.txt"},
-        StoredNameCase{"UnicodePathField",
-                       {"cafe.txt", "x", false, unicode_path_field("cafe.txt", "caf\xC3\xA9.txt")},
-                       "caf\xC3\xA9.txt"},
-        StoredNameCase{"UnicodePathFieldOfAnotherName",
-                       {"cafe.txt", "x", false, unicode_path_field("other.txt", "caf\xC3\xA9.txt")},
-                       "cafe.txt"}),
+    ::testing::Values(StoredNameCase{"MarkedUtf8", {"caf\xC3\xA9.txt", "x", true}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnmarkedUtf8", {"caf\xC3\xA9.txt", "x", false}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"CodePage437", {"caf\x82.txt", "x", false}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnicodePathField",
+                                     {"cafe.txt", "x", false, unicode_path_field("cafe.txt", "caf\xC3\xA9.txt")},
+                                     "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnicodePathFieldOfAnotherName",
+                                     {"cafe.txt", "x", false, unicode_path_field("other.txt", "caf\xC3\xA9.txt")},
+                                     "cafe.txt"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipExtract, ReadsZip64Records)
@@ -197,19 +196,22 @@ TEST_P(FalseRecord, FailsTheEntryWithItsReason)
     TempDir workspace;
     const auto archive = workspace.write_file("archive.zip", build_raw_zip({GetParam().entry}));
     const auto outcome = extraction_outcome(archive, workspace / "out");
-    EXPECT_TRUE(outcome.starts_with("Could not extract f.bin from archive " + archive.string() + ": " +
-                                    GetParam().reason))
+    EXPECT_TRUE(
+        outcome.starts_with("Could not extract f.bin from archive " + archive.string() + ": " + GetParam().reason))
         << outcome;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ZipExtract, FalseRecord,
-    ::testing::Values(FalseRecordCase{"Checksum", {"f.bin", "content", true, "", 0, 0x12345678}, "its data does not match"},
-                      FalseRecordCase{"Method", {"f.bin", "content", true, "", 12}, "it is compressed by a method"},
-                      FalseRecordCase{"SizeTooLarge", {"f.bin", "content", true, "", 0, std::nullopt, 9},
-                                      "it unpacks to less than its declared 9 bytes"},
-                      FalseRecordCase{"SizeTooSmall", {"f.bin", "content", true, "", 0, std::nullopt, 3},
-                                      "it unpacks to more than its declared 3 bytes"}),
+    ::testing::Values(
+        FalseRecordCase{"Checksum", {"f.bin", "content", true, "", 0, 0x12345678}, "its data does not match"},
+        FalseRecordCase{"Method", {"f.bin", "content", true, "", 12}, "it is compressed by a method"},
+        FalseRecordCase{"SizeTooLarge",
+                        {"f.bin", "content", true, "", 0, std::nullopt, 9},
+                        "it unpacks to less than its declared 9 bytes"},
+        FalseRecordCase{"SizeTooSmall",
+                        {"f.bin", "content", true, "", 0, std::nullopt, 3},
+                        "it unpacks to more than its declared 3 bytes"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ZipExtractOnSmallDisk : public ::testing::Test {

@@ -100,9 +100,9 @@ std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
         const auto flags = le_bytes(entry.utf8_flag ? 0x0800 : 0, 2);
         const auto method = le_bytes(entry.method, 2);
         const auto name_size = le_bytes(entry.stored_name.size(), 2);
-        archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) +
-                   le_bytes(crc, 4) + le_bytes(compressed_size, 4) + le_bytes(size, 4) + name_size + le_bytes(0, 2) +
-                   entry.stored_name + entry.content;
+        archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) + le_bytes(crc, 4) +
+                   le_bytes(compressed_size, 4) + le_bytes(size, 4) + name_size + le_bytes(0, 2) + entry.stored_name +
+                   entry.content;
 
         auto extra = entry.central_extra;
         if (zip64) {

@@ -30,10 +30,10 @@ std::string with_declared_sizes(std::string archive, std::uint32_t declared_size
 struct RawZipEntry {
     std::string stored_name; // the name's bytes exactly as stored
     std::string content{};
-    bool utf8_flag = true;                      // whether the entry says its name is UTF-8
-    std::string central_extra{};                // extra fields of the central-directory record, as bytes
-    std::uint16_t method = 0;                   // as recorded; the content is stored whatever it says
-    std::optional<std::uint32_t> crc{};         // recorded in place of the content's own
+    bool utf8_flag = true;                        // whether the entry says its name is UTF-8
+    std::string central_extra{};                  // extra fields of the central-directory record, as bytes
+    std::uint16_t method = 0;                     // as recorded; the content is stored whatever it says
+    std::optional<std::uint32_t> crc{};           // recorded in place of the content's own
     std::optional<std::uint32_t> declared_size{}; // recorded in place of the content's size
 };
 
