@@ -5,7 +5,7 @@
 # 400 files with the VR runtime DLL pair, and the game folder already holds half of the targets.
 # Prints each turn, the median ratio engine/pipeline of the turns (goal: at most 0.6), then the install
 # time per file at 1,000 / 16,000 / 100,000 small files (goal: flat) and the peak memory growth of each
-# install (goal: at most 32 MiB).
+# install (goal: at most 32 MiB), each followed by the restore of that install.
 # Usage: bench/install_vs_shell.sh [BUILD_DIR, default build]   (TURNS and FILE_COUNTS may be set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -84,10 +84,17 @@ done
 median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 printf 'median ratio engine/pipeline: %.2f (goal: at most 0.60)\n\n' "$median"
 
-echo "Engine install time per file, files of 1 KiB, half of them already in the game folder"
+per_file_us() { divide "$1" "$2" | awk '{ print $1 * 1000000 }'; }
+
+echo "Engine install (and then restore) time per file, files of 1 KiB, half of them already in the game folder"
 for count in $file_counts; do
   prepare "$count" 1
   engine_turn
+  start=$(now)
+  restore_memory=$("$tool" restore "$work/game")
+  restore_seconds=$(elapsed "$start")
   printf '%7d files: %.1f s, %.1f us per file, peak memory growth %.1f MiB (goal: at most 32 MiB)\n' \
-    "$count" "$engine_seconds" "$(divide "$engine_seconds" "$count" | awk '{ print $1 * 1000000 }')" "$memory"
+    "$count" "$engine_seconds" "$(per_file_us "$engine_seconds" "$count")" "$memory"
+  printf '%7s restore: %.1f s, %.1f us per file, peak memory growth %.1f MiB\n' \
+    "" "$restore_seconds" "$(per_file_us "$restore_seconds" "$count")" "$restore_memory"
 done

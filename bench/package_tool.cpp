@@ -7,6 +7,8 @@
 //                                              and runs until it is killed
 //   package_tool install BASE_URL GAME         installs the package served at BASE_URL into GAME with the
 //                                              engine; prints the peak memory growth of the install in MiB
+//   package_tool restore GAME                  restores GAME from the install's restore point; prints the
+//                                              peak memory growth of the restore in MiB
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 
 #include "bench/resource_usage.h"
 #include "install/nightly_install.h"
+#include "install/nightly_restore.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
@@ -86,6 +89,14 @@ int install(const std::string& base_url, const fs::path& game)
     return EXIT_SUCCESS;
 }
 
+int restore(const fs::path& game)
+{
+    const double before = bench::peak_rss_mib();
+    restore_previous_install("RE4", game);
+    std::cout << bench::peak_rss_mib() - before << std::endl;
+    return EXIT_SUCCESS;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +111,9 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == "install") {
         return install(args[1], args[2]);
     }
-    std::cerr << "usage: package_tool make DIR FILES KIB_PER_FILE | serve DIR | install BASE_URL GAME\n";
+    if (args.size() == 2 && args[0] == "restore") {
+        return restore(args[1]);
+    }
+    std::cerr << "usage: package_tool make DIR FILES KIB_PER_FILE | serve DIR | install BASE_URL GAME | restore GAME\n";
     return 2;
 }

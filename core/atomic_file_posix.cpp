@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace morvane {
 
@@ -18,8 +19,9 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-class TemporaryFile {
-public:
+} // namespace
+
+struct AtomicFileWriter::TemporaryFile {
     // A new name of this process is tried until one is free. The file is created with the usual
     // permissions, which the umask narrows as for any new file; the umask itself is never changed, as
     // it is shared by every thread that creates files.
@@ -82,19 +84,26 @@ public:
         committed_ = true;
     }
 
-private:
     int fd_ = -1;
     std::string path_;
     bool committed_ = false;
 };
 
-} // namespace
-
-void replace_file_atomically(const fs::path& target, std::string_view content)
+AtomicFileWriter::AtomicFileWriter(fs::path target)
+    : target_(std::move(target)), temporary_(std::make_unique<TemporaryFile>(target_))
 {
-    TemporaryFile temporary(target);
-    temporary.write_all(content);
-    temporary.commit(target);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    temporary_->write_all(bytes);
+}
+
+void AtomicFileWriter::commit()
+{
+    temporary_->commit(target_);
 }
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/busy_file_retry.h"
 
@@ -18,8 +19,9 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-class TemporaryFile {
-public:
+} // namespace
+
+struct AtomicFileWriter::TemporaryFile {
     explicit TemporaryFile(const fs::path& target)
     {
         path_ =
@@ -73,19 +75,26 @@ public:
         committed_ = true;
     }
 
-private:
     fs::path path_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool committed_ = false;
 };
 
-} // namespace
-
-void replace_file_atomically(const fs::path& target, std::string_view content)
+AtomicFileWriter::AtomicFileWriter(fs::path target)
+    : target_(std::move(target)), temporary_(std::make_unique<TemporaryFile>(target_))
 {
-    TemporaryFile temporary(target);
-    temporary.write_all(content);
-    temporary.commit(target);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    temporary_->write_all(bytes);
+}
+
+void AtomicFileWriter::commit()
+{
+    temporary_->commit(target_);
 }
 
 } // namespace morvane

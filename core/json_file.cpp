@@ -58,7 +58,10 @@ void append_double(std::string& out, double value)
     }
 }
 
-void append_value(std::string& out, const Json& value, int depth, std::string_view newline)
+} // namespace
+
+void append_json_value(std::string& out, const Json& value, int depth, std::string_view newline,
+                       const std::function<void(std::string&)>& drain)
 {
     const auto indent = [&](int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); };
     switch (value.type()) {
@@ -74,11 +77,14 @@ void append_value(std::string& out, const Json& value, int depth, std::string_vi
             indent(depth + 1);
             append_json_string(out, key);
             out += ": ";
-            append_value(out, member, depth + 1, newline);
+            append_json_value(out, member, depth + 1, newline, drain);
             if (++index < value.size()) {
                 out += ',';
             }
             out += newline;
+            if (drain) {
+                drain(out);
+            }
         }
         indent(depth);
         out += '}';
@@ -94,11 +100,14 @@ void append_value(std::string& out, const Json& value, int depth, std::string_vi
         std::size_t index = 0;
         for (const auto& element : value) {
             indent(depth + 1);
-            append_value(out, element, depth + 1, newline);
+            append_json_value(out, element, depth + 1, newline, drain);
             if (++index < value.size()) {
                 out += ',';
             }
             out += newline;
+            if (drain) {
+                drain(out);
+            }
         }
         indent(depth);
         out += ']';
@@ -126,31 +135,6 @@ void append_value(std::string& out, const Json& value, int depth, std::string_vi
         return;
     }
 }
-
-// About the length of the formatted value (escapes not counted), so that the text is written into one
-// buffer: a growing one holds up to three times the text for a moment, which for a manifest listing a
-// hundred thousand files is megabytes.
-std::size_t formatted_size_estimate(const Json& value, std::size_t depth)
-{
-    const std::size_t line_start = 2 + 2 * (depth + 1); // line break and indent
-    std::size_t size = 2;
-    if (value.is_object()) {
-        for (auto member = value.begin(); member != value.end(); ++member) {
-            size += line_start + member.key().size() + 4 + formatted_size_estimate(member.value(), depth + 1);
-        }
-    } else if (value.is_array()) {
-        for (const auto& item : value) {
-            size += line_start + formatted_size_estimate(item, depth + 1);
-        }
-    } else if (value.is_string()) {
-        size += value.get_ref<const std::string&>().size();
-    } else {
-        size = 24;
-    }
-    return size;
-}
-
-} // namespace
 
 void append_json_string(std::string& out, std::string_view text)
 {
@@ -209,11 +193,38 @@ Json load_json_file(const fs::path& path, Json default_value)
     return document ? std::move(*document) : std::move(default_value);
 }
 
+namespace {
+
+// About the length of the formatted value (escapes not counted), so that the text is written into one
+// buffer: a growing one holds up to three times the text for a moment, which for a manifest listing a
+// hundred thousand files is megabytes.
+std::size_t formatted_size_estimate(const Json& value, std::size_t depth)
+{
+    const std::size_t line_start = 2 + 2 * (depth + 1); // line break and indent
+    std::size_t size = 2;
+    if (value.is_object()) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            size += line_start + member.key().size() + 4 + formatted_size_estimate(member.value(), depth + 1);
+        }
+    } else if (value.is_array()) {
+        for (const auto& item : value) {
+            size += line_start + formatted_size_estimate(item, depth + 1);
+        }
+    } else if (value.is_string()) {
+        size += value.get_ref<const std::string&>().size();
+    } else {
+        size = 24;
+    }
+    return size;
+}
+
+} // namespace
+
 std::string format_json_document(const Json& data, std::string_view newline)
 {
     std::string out;
     out.reserve(formatted_size_estimate(data, 0));
-    append_value(out, data, 0, newline);
+    append_json_value(out, data, 0, newline);
     return out;
 }
 

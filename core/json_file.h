@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,13 @@ Json load_json_file(const std::filesystem::path& path, Json default_value);
 // lower-case \u escapes, doubles in shortest round-trip fixed notation, no final line break.
 // `newline` is "\n" or "\r\n".
 std::string format_json_document(const Json& data, std::string_view newline);
+
+// Appends the value as format_json_document writes it, nested `depth` levels deep: its lines after the
+// first are indented by two spaces a level more. `drain`, when given, is called after each element of
+// an array and each member of an object and may take the text written so far out of `out`, so that a
+// large document need not be held whole.
+void append_json_value(std::string& out, const Json& value, int depth, std::string_view newline,
+                       const std::function<void(std::string&)>& drain = {});
 
 // Appends `text` as a JSON string the way format_json_document writes one, quotes included.
 void append_json_string(std::string& out, std::string_view text);

@@ -4,9 +4,9 @@
 
 namespace morvane {
 
-JsonObjectText::JsonObjectText(std::size_t expected_size)
+JsonObjectText::JsonObjectText(std::function<void(std::string_view)> write) : write_(std::move(write))
 {
-    text_.reserve(expected_size);
+    text_.reserve(PIECE_SIZE + 4096);
 }
 
 void JsonObjectText::text(std::string_view name, std::string_view value)
@@ -18,35 +18,38 @@ void JsonObjectText::text(std::string_view name, std::string_view value)
 void JsonObjectText::value(std::string_view name, const Json& value)
 {
     start(name);
-    const auto formatted = format_json_document(value, newline_);
-    for (std::size_t pos = 0; pos < formatted.size();) {
-        const auto end = formatted.find(newline_, pos);
-        text_.append(formatted, pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (end == std::string::npos) {
-            break;
-        }
-        text_ += newline_;
-        text_ += "  "; // one level deeper than at the top
-        pos = end + newline_.size();
-    }
+    append_json_value(text_, value, 1, newline_, [this](std::string&) { hand_on_when_full(); });
 }
 
-std::string JsonObjectText::take()
+void JsonObjectText::finish()
 {
-    if (text_.size() > 1) {
+    if (has_members_) {
         text_ += newline_;
     }
     text_ += '}';
-    return std::move(text_);
+    write_(text_);
+    text_.clear();
 }
 
 void JsonObjectText::start(std::string_view name)
 {
-    text_ += text_.size() == 1 ? "" : ",";
+    if (has_members_) {
+        text_ += ',';
+    }
+    has_members_ = true;
     text_ += newline_;
     text_ += "  ";
     append_json_string(text_, name);
     text_ += ": ";
+    hand_on_when_full();
+}
+
+void JsonObjectText::hand_on_when_full()
+{
+    if (text_.size() >= PIECE_SIZE) {
+        write_(text_);
+        text_.clear();
+    }
 }
 
 } // namespace morvane

@@ -1,8 +1,9 @@
-// A JSON object's text written member by member, in the format of format_json_document, without a
-// JSON document of the whole: a record that lists a hundred thousand paths would hold each one twice.
+// A JSON object's text written member by member, in the format of format_json_document, and handed on
+// in pieces as it is written: a record that lists a hundred thousand paths is never held whole, nor
+// built as a JSON document first.
 #pragma once
 
-#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,8 @@ namespace morvane {
 
 class JsonObjectText {
 public:
-    // `expected_size` is about the length of the whole text: a text that grows as it is written would
-    // hold it twice for a moment.
-    explicit JsonObjectText(std::size_t expected_size);
+    // `write` receives the text in order, in pieces of about PIECE_SIZE bytes.
+    explicit JsonObjectText(std::function<void(std::string_view)> write);
 
     // The member `name` with a text value.
     void text(std::string_view name, std::string_view value);
@@ -32,6 +32,7 @@ public:
             text_ += "    ";
             append_json_string(text_, to_text(item));
             separator = ",";
+            hand_on_when_full();
         }
         if (!items.empty()) {
             text_ += newline_;
@@ -40,25 +41,19 @@ public:
         text_ += ']';
     }
 
-    // The finished text; the object is spent.
-    std::string take();
+    // Closes the object and hands on the rest of the text; nothing may be written afterwards.
+    void finish();
+
+    static constexpr std::size_t PIECE_SIZE = 64 * 1024;
 
 private:
     void start(std::string_view name);
+    void hand_on_when_full();
 
+    std::function<void(std::string_view)> write_;
     std::string_view newline_ = native_newline();
     std::string text_ = "{";
+    bool has_members_ = false;
 };
-
-// The bytes of a list of texts as a JSON array would hold them, with room for quotes, separators and
-// indentation: what to reserve for a JsonObjectText member.
-template <typename Items> std::size_t expected_list_size(const Items& items)
-{
-    std::size_t size = 8;
-    for (const auto& item : items) {
-        size += std::string_view(item).size() + 8;
-    }
-    return size;
-}
 
 } // namespace morvane

@@ -203,11 +203,14 @@ void InstallTransaction::remove_file(const fs::path& rel_path)
     removals_.push_back(path_to_utf8(rel_path));
 }
 
-void InstallTransaction::commit(std::string manifest_text)
+void InstallTransaction::commit(const std::function<void(AtomicFileWriter&)>& write_manifest)
 {
     count_change_step();
-    replace_file_atomically(store_.staged_manifest_path, manifest_text);
-    std::string().swap(manifest_text); // the file holds it now; the text of a large install is not kept twice
+    {
+        AtomicFileWriter manifest_file(store_.staged_manifest_path);
+        write_manifest(manifest_file);
+        manifest_file.commit();
+    }
 
     TransactionJournal journal;
     journal.operation = "install";

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/path_list.h"
 #include "install/backup_store.h"
 #include "install/transaction_journal.h"
@@ -44,11 +46,11 @@ public:
     // Plans deleting the game file at `rel_path` after the installs, when it is a regular file then; a
     // failure to delete leaves it in place and is not reported.
     void remove_file(const std::filesystem::path& rel_path);
-    // Makes every planned change and the manifest the key's restore point, all or nothing; the manifest
-    // is given as the text its file holds. On failure the game folder and the previous restore point are
-    // put back and the error rethrown; when a file cannot be put back, the error names it and its backup,
-    // and the journal stays for recovery to retry.
-    void commit(std::string manifest_text);
+    // Makes every planned change and the manifest the key's restore point, all or nothing;
+    // `write_manifest` writes the manifest file's text. On failure the game folder and the previous
+    // restore point are put back and the error rethrown; when a file cannot be put back, the error names
+    // it and its backup, and the journal stays for recovery to retry.
+    void commit(const std::function<void(AtomicFileWriter&)>& write_manifest);
 
 private:
     struct Source {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/json_object_text.h"
@@ -245,15 +246,11 @@ std::array<std::pair<std::string_view, const PathList*>, 3> list_members(const F
              {"removed_files", &lists.removed_files}}};
 }
 
-// The manifest file's text: the fields with the file lists in their places.
-std::string manifest_text(const Json& fields, const FileLists& lists)
+// Writes the manifest file's text: the fields with the file lists in their places.
+void write_manifest(AtomicFileWriter& file, const Json& fields, const FileLists& lists)
 {
     const auto members = list_members(lists);
-    std::size_t expected_size = format_json_document(fields, native_newline()).size();
-    for (const auto& [name, paths] : members) {
-        expected_size += expected_list_size(*paths);
-    }
-    JsonObjectText text(expected_size);
+    JsonObjectText text([&](std::string_view piece) { file.write(piece); });
     for (const auto& [name, value] : fields.items()) {
         const auto list =
             std::find_if(members.begin(), members.end(), [&](const auto& member) { return member.first == name; });
@@ -263,7 +260,7 @@ std::string manifest_text(const Json& fields, const FileLists& lists)
             text.value(name, value);
         }
     }
-    return text.take();
+    text.finish();
 }
 
 // The whole manifest document; the lists are spent.
@@ -307,7 +304,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
     auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);
     plan_package_copies(transaction, plan, package.packages, layout);
-    transaction.commit(manifest_text(fields, file_lists));
+    transaction.commit([&](AtomicFileWriter& file) { write_manifest(file, fields, file_lists); });
     return with_file_lists(std::move(fields), std::move(file_lists));
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -54,7 +55,7 @@ Json restore_previous_install(std::string_view game_key, const fs::path& game_ro
     journal.deleted = point.new_files;
     journal.emptied = std::move(point.new_files);
     journal.used_manifest = used_restore_point(std::move(point.manifest));
-    return run_restore(game_root, store, journal);
+    return run_restore(game_root, store, std::move(journal));
 }
 
 void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const PathList& rel_paths)

@@ -5,8 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/json_file.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/asset_download.h"
@@ -147,7 +149,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     auto manifest = build_manifest(release_data, asset_name, url, game_root, store, overwritten_files, new_files);
     manifest[INSTALLED_SHA256_MEMBER] = installed_file_digests(installed);
-    transaction.commit(format_json_document(manifest, native_newline()));
+    transaction.commit([&](AtomicFileWriter& file) { file.write(format_json_document(manifest, native_newline())); });
     return manifest;
 }
 

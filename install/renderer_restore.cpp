@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/catalogue.h"
 #include "core/errors.h"
@@ -54,7 +55,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
         journal.deleted = {FENNICK_REQUIRED_FILES[1]};
     }
     journal.used_manifest = used_restore_point(std::move(point.manifest));
-    return run_restore(game_root, store, journal);
+    return run_restore(game_root, store, std::move(journal));
 }
 
 } // namespace morvane

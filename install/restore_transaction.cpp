@@ -1,6 +1,7 @@
 #include "install/restore_transaction.h"
 
 #include <system_error>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/paths.h"
@@ -19,11 +20,11 @@ Json used_restore_point(Json manifest)
     return manifest;
 }
 
-Json run_restore(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal)
+Json run_restore(const fs::path& game_root, const BackupStore& store, TransactionJournal journal)
 {
     write_journal(store, journal);
     complete_restore(game_root, store, journal);
-    return journal.used_manifest;
+    return std::move(journal.used_manifest);
 }
 
 void complete_restore(const fs::path& game_root, const BackupStore& store, const TransactionJournal& journal)

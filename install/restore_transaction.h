@@ -18,7 +18,7 @@ Json used_restore_point(Json manifest);
 // Writes the journal (operation "restore", with its put_back, deleted, emptied and used_manifest), then
 // runs it. Returns the used manifest. A failure leaves the journal, so the restore is finished by the
 // next recovery, before any other operation changes the folder.
-Json run_restore(const std::filesystem::path& game_root, const BackupStore& store, const TransactionJournal& journal);
+Json run_restore(const std::filesystem::path& game_root, const BackupStore& store, TransactionJournal journal);
 
 // Runs a restore from its journal: puts every listed file back from "latest" (a path without a backup
 // is skipped), deletes the listed regular files, removes the folders that left empty, writes the used

@@ -30,12 +30,9 @@ PathList texts_of(const Json& record, const char* member)
 void write_journal(const BackupStore& store, const TransactionJournal& journal)
 {
     const auto same = [](std::string_view text) { return text; };
-    std::size_t expected_size = 1024;
-    for (const auto* texts : {&journal.replaced, &journal.added, &journal.created_dirs, &journal.put_back,
-                              &journal.deleted, &journal.emptied}) {
-        expected_size += expected_list_size(*texts);
-    }
-    JsonObjectText record(expected_size);
+    count_change_step();
+    AtomicFileWriter file(store.journal_path);
+    JsonObjectText record([&](std::string_view piece) { file.write(piece); });
     record.text("operation", journal.operation);
     record.text("subject", journal.subject);
     record.list("replaced", journal.replaced, same);
@@ -45,8 +42,8 @@ void write_journal(const BackupStore& store, const TransactionJournal& journal)
     record.list("deleted", journal.deleted, same);
     record.list("emptied", journal.emptied, same);
     record.value("used_manifest", journal.used_manifest);
-    count_change_step();
-    replace_file_atomically(store.journal_path, record.take());
+    record.finish();
+    file.commit();
     sync_file_system(store.key_dir);
 }
 

@@ -186,16 +186,17 @@ ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
                              ? read_at(file_, end_offset - ZIP64_LOCATOR_SIZE, ZIP64_LOCATOR_SIZE)
                              : std::nullopt;
     if (locator && locator->starts_with(ZIP64_LOCATOR_SIGNATURE)) {
+        // The ZIP64 end record lies before its locator and holds the figures that may not fit above.
         const auto zip64_offset = le64(*locator, 8);
-        const auto zip64_end = zip64_offset <= end_offset - ZIP64_LOCATOR_SIZE - ZIP64_END_OF_DIRECTORY_SIZE
+        const auto room = end_offset - ZIP64_LOCATOR_SIZE;
+        const auto zip64_end = room >= ZIP64_END_OF_DIRECTORY_SIZE && zip64_offset <= room - ZIP64_END_OF_DIRECTORY_SIZE
                                    ? read_at(file_, zip64_offset, ZIP64_END_OF_DIRECTORY_SIZE)
                                    : std::nullopt;
-        if (end_offset < ZIP64_LOCATOR_SIZE + ZIP64_END_OF_DIRECTORY_SIZE || !zip64_end ||
-            !zip64_end->starts_with(ZIP64_END_OF_DIRECTORY_SIGNATURE)) {
+        if (!zip64_end || !zip64_end->starts_with(ZIP64_END_OF_DIRECTORY_SIGNATURE)) {
             fail("its central directory is damaged");
         }
-        one_disk = one_disk && le32(*zip64_end, 16) == 0 && le32(*zip64_end, 20) == 0 &&
-                   le64(*zip64_end, 24) == le64(*zip64_end, 32);
+        one_disk =
+            le32(*zip64_end, 16) == 0 && le32(*zip64_end, 20) == 0 && le64(*zip64_end, 24) == le64(*zip64_end, 32);
         entry_count_ = le64(*zip64_end, 32);
         directory_size_ = le64(*zip64_end, 40);
         directory_offset_ = le64(*zip64_end, 48);

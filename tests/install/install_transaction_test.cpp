@@ -47,7 +47,7 @@ TEST(InstallTransaction, AnUndoThatCannotPutAFileBackKeepsTheBackupsUntilRecover
 
     std::string message;
     try {
-        transaction.commit("{}");
+        transaction.commit([](AtomicFileWriter& file) { file.write("{}"); });
     } catch (const std::exception& error) {
         message = error.what();
     }

@@ -183,6 +183,19 @@ TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
     EXPECT_TRUE(outcome.starts_with("Could not extract bomb.bin from archive")) << outcome;
 }
 
+TEST(ZipExtract, ADamagedDirectoryFailsBeforeAnythingIsWritten)
+{
+    TempDir workspace;
+    auto bytes = build_raw_zip({{"a.txt", "first"}, {"b.txt", "second"}});
+    const auto second_record = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
+    ASSERT_NE(second_record, std::string::npos);
+    bytes[second_record + 2] = 'X';
+    const auto archive = workspace.write_file("archive.zip", bytes);
+
+    EXPECT_EQ(extraction_outcome(archive, workspace / "out"),
+              "Could not open archive " + archive.string() + ": its central directory is damaged");
+}
+
 struct FalseRecordCase {
     const char* label;
     RawZipEntry entry;
