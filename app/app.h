@@ -1,8 +1,7 @@
-// The updater's one window. Its definition is split by area: the shell and page (app_shell.cpp), task
-// dispatch (task_dispatch.cpp), closing while installs run (close_guard.cpp), theme and icon
-// (theme.cpp), header card (header_card.cpp), the games table and folder commands (games_tab.cpp), the
-// nightly commands (nightly_*.cpp), the renderer tab and its commands (fennick_*.cpp) and the upscaler
-// page (fn_upscaler_page.cpp).
+// The updater's one window. Its definition is split by area, a folder each: shell/ (the page, its look,
+// header card, closing while installs run, the release-check gate), tasks/ (workers, folder operations
+// and the way back to the UI thread), nightly/ (the games table and the nightly commands) and renderer/
+// (the renderer tab, its commands and the upscaler page). Commands live in files named *_command.cpp.
 #pragma once
 
 #include <filesystem>
@@ -24,14 +23,15 @@
 #include <QString>
 
 #include "app/app_dependencies.h"
-#include "app/bound_text.h"
-#include "app/folder_operations.h"
 #include "app/game_map.h"
-#include "app/ui_channel.h"
-#include "app/wheel_accumulator.h"
-#include "app/worker_count.h"
-#include "app/worker_errors.h"
-#include "core/json_file.h"
+#include "app/tasks/folder_operations.h"
+#include "app/tasks/shared_records.h"
+#include "app/tasks/ui_channel.h"
+#include "app/tasks/worker_count.h"
+#include "app/tasks/worker_errors.h"
+#include "app/widgets/bound_text.h"
+#include "app/widgets/wheel_accumulator.h"
+#include "core/json/json_document.h"
 #include "releases/fennick_release.h"
 #include "releases/nightly_release.h"
 #include "steam/detected_paths.h"
@@ -51,10 +51,6 @@ namespace morvane {
 
 class DownloadProgressView;
 
-// Units the page scrolls for one wheel event of rotation `delta` (eighths of a degree, 120 a notch):
-// -delta / 120 truncated toward zero, positive meaning down.
-int wheel_scroll_steps(int delta);
-
 // True when the folder is given and names an existing directory.
 bool is_valid_folder(const std::optional<std::filesystem::path>& folder);
 
@@ -68,7 +64,7 @@ public:
     // (release checks, scans) are left to end on their own; their posts are dropped.
     ~App() override;
 
-    // --- Shell services (app_shell.cpp) ---
+    // --- Shell services (shell/app_shell.cpp) ---
     std::filesystem::path resource_path(const std::filesystem::path& relative) const;
     // Sets the "App Status" card to "Status: " followed by the text. UI thread only.
     void set_status(const QString& text);
@@ -80,11 +76,12 @@ public:
     // line say so; no error box, since the user asked for it. UI thread only.
     void report_cancellation(const QString& text);
 
-    // --- Task dispatch (task_dispatch.cpp) ---
-    // Runs `work` once on a new background thread and returns at once. A failure escaping `work` is
-    // only written to the standard error stream; commands catch their own and call post_failure.
-    // Such a worker may outlive the App: it reaches the window only through ui_channel().
-    void start_worker(std::function<void()> work);
+    // --- Task dispatch (tasks/task_dispatch.cpp) ---
+    // Runs `work` once on a new background thread and returns at once, handing it the channel back to
+    // the UI thread. A failure escaping `work` is only written to the standard error stream; commands
+    // catch their own and call UiChannel::post_failure. Such a worker may outlive the App, so its body
+    // captures plain values only (never `this` or a widget) and reaches the window through posts alone.
+    void start_worker(std::function<void(const UiChannel&)> work);
     // An install or restore on `folder` (normalised): like start_worker, but `work` starts only once
     // every install or restore started earlier on the same folder, in this program or another one, has
     // ended; while it waits, the status says so. It then holds the folder's lock and first recovers what
@@ -92,14 +89,12 @@ public:
     // the buttons that change the folder are disabled (see is_folder_busy). `work` returns its final
     // step (completion or failure_step) instead of posting it: the step runs once the folder is free,
     // after every button rule has been applied again. The App and the window's closing wait for it, so
-    // `work` may use the App's state under state_lock.
+    // `work` is also handed the records it may update, under their state_lock; like any worker body it
+    // captures plain values only.
     void start_folder_operation(const std::filesystem::path& folder, std::string_view game_key,
-                                std::function<FinalStep()> work);
+                                std::function<FinalStep(const UiChannel&, SharedRecords&)> work);
     // Recovers, in the background, every game folder of the table that an interrupted run left unfinished.
     void recover_known_folders();
-    // From a folder operation's catch block: the step that reports the failure, with the command's
-    // prefixes ("Install cancelled." alone for the user's cancellation).
-    FinalStep failure_step(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
     // Whether an install or restore of the folder waits or runs. The rules of the buttons that change a
     // game folder keep them disabled meanwhile: each row's "Install" and "Restore", and those handed to
     // guard_folder_button. Any thread.
@@ -109,12 +104,6 @@ public:
     void guard_folder_button(std::string_view game_key, QPushButton* button);
     // The workers' way back to the UI thread; posts made after the App is gone are dropped. Any thread.
     const UiChannel& ui_channel() const { return ui_channel_; }
-    // Queues the task for the UI thread; tasks posted by one thread run in the order posted. Any thread.
-    // A failure of the task is reported with `failure_prefix` (see UiChannel::post).
-    void post_to_ui(UiTask task, const QString& failure_prefix = UiChannel::DEFAULT_FAILURE_PREFIX);
-    // From a worker's catch block: formats the failure with the command's prefixes and posts it to
-    // handle_error.
-    void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);
     // Workers started and not yet finished.
     int running_workers() const;
     // Shared with the workers, so it can be read after the App is gone.
@@ -125,7 +114,7 @@ public:
     // reaches handle_error as `failure_prefix` followed by its message (and the error stream too).
     void run_ui_step(const QString& failure_prefix, const std::function<void()>& step);
 
-    // --- Games table and folder commands (games_tab.cpp) ---
+    // --- Games table and folder commands (nightly/games_tab.cpp) ---
     // The trimmed text of the game's folder field, normalised; none when it has no field or no text.
     std::optional<std::filesystem::path> get_game_root_for_game(std::string_view game_key) const;
     void refresh_detected_paths_ui();
@@ -136,7 +125,7 @@ public:
     void on_open_game_folder(const std::string& game_key);
     void on_detect_games();
 
-    // --- Nightly check, install and restore (nightly_check.cpp, nightly_install.cpp, nightly_restore.cpp) ---
+    // --- Nightly check, install and restore (nightly/nightly_*_command.cpp) ---
     void on_check_release();
     void on_open_release_page();
     void on_install_game(const std::string& game_key);
@@ -144,12 +133,12 @@ public:
     void refresh_install_button_states();
     void refresh_restore_button_states();
 
-    // --- Closing while installs or restores run (close_guard.cpp) ---
+    // --- Closing while installs or restores run (shell/close_guard.cpp) ---
     // Whether the window may close now. While an install or restore runs it asks whether to close once
     // they have ended, and says no.
     bool allow_close();
 
-    // --- Renderer tab (fennick_tab.cpp, fennick_check.cpp, fennick_install.cpp, fennick_restore.cpp) ---
+    // --- Renderer tab (renderer/renderer_tab.cpp, renderer/renderer_*_command.cpp) ---
     void on_check_fennick_release();
     void on_open_fennick_release_page();
     void on_install_fennick();
@@ -160,68 +149,65 @@ public:
     // The question about the VR mod the renderer needs; true when the user confirms.
     bool show_fennick_confirmation_dialog();
 
-    // --- Upscaler build page (fn_upscaler_page.cpp) ---
+    // --- Upscaler build page (renderer/upscaler_page_command.cpp) ---
     void on_open_fn_upscaler_github();
     // The warning shown on every press; true when the user accepts it.
     bool show_fn_upscaler_warning_dialog();
 
-    // --- Fields. Workers touch only state and the pending signatures, and only under state_lock. ---
-    // Guards state, pending_release_signatures, pending_fennick_signature, every save of the state
-    // file and every event-log append; never held across network work, file copying or a dialog.
-    mutable std::recursive_mutex state_lock;
+    // --- Fields, used on the UI thread only, except `records` (see SharedRecords). ---
     QWidget* root;
     AppDependencies dependencies;
-    Json state;
+    SharedRecords records;
     std::optional<NightlyRelease> release_data;
     std::optional<FennickRelease> fennick_release_data;
-    GameMap<Json> pending_release_signatures;
-    std::optional<Json> pending_fennick_signature;
     DetectedPaths detected_paths;
 
-    BoundText* status_var = nullptr;
-    BoundText* release_var = nullptr;
-    BoundText* fennick_var = nullptr;
-    GameMap<BoundText*> game_path_vars;
-    GameMap<BoundText*> game_status_vars;
-    GameMap<QPushButton*> install_buttons;
-    GameMap<QPushButton*> restore_buttons;
-    GameMap<QPushButton*> open_buttons;
-    BoundText* fennick_status_var = nullptr;
-    // Reading the machine's font configuration takes as long as building the page, and the page needs it
-    // only once its texts are measured, so it is read on its own thread from the start of the constructor.
-    std::future<void> font_database_loading;
-    // Decoding the header image takes about as long as building the rest of the page, so it runs on
-    // its own thread from the start of the constructor until the header card needs it.
-    std::future<std::optional<QImage>> header_image_loading;
-    std::optional<QPixmap> header_photo;
-    QPlainTextEdit* output = nullptr;
-    // The download line of the "App Status" card.
-    DownloadProgressView* download_progress = nullptr;
+    // The page around the tabs: status cards, the top row, the tab area and the activity log.
+    struct ShellWidgets {
+        BoundText* status_var = nullptr;
+        BoundText* release_var = nullptr;
+        BoundText* fennick_var = nullptr;
+        QPlainTextEdit* output = nullptr; // the activity log
+        // The download line of the "App Status" card.
+        DownloadProgressView* download_progress = nullptr;
+        QScrollArea* main_canvas = nullptr;
+        QScrollBar* main_scrollbar = nullptr;
+        QWidget* main_window = nullptr; // the page the canvas scrolls
+        QTabWidget* notebook = nullptr;
+        QWidget* nightly_tab = nullptr;
+        QWidget* fennick_tab = nullptr;
+        QStyle* style = nullptr;
+        // The header image at its shown size; none when the resource is missing or unreadable.
+        std::optional<QPixmap> header_photo;
+        // The four buttons of the top row, always enabled.
+        QPushButton* detect_button = nullptr;
+        QPushButton* check_release_button = nullptr;
+        QPushButton* release_page_button = nullptr;
+        QPushButton* fn_upscaler_button = nullptr;
+    } page;
 
-    QScrollArea* main_canvas = nullptr;
-    QScrollBar* main_scrollbar = nullptr;
-    QWidget* main_window = nullptr; // the page the canvas scrolls
-    QTabWidget* notebook = nullptr;
-    QWidget* nightly_tab = nullptr;
-    QWidget* fennick_tab = nullptr;
-    QStyle* style = nullptr;
+    // The games table of the nightly tab, a row per game.
+    struct GamesTableWidgets {
+        GameMap<BoundText*> game_path_vars;
+        GameMap<BoundText*> game_status_vars;
+        GameMap<QPushButton*> install_buttons;
+        GameMap<QPushButton*> restore_buttons;
+        GameMap<QPushButton*> open_buttons;
+    } games;
 
-    // The four buttons of the top row, always enabled.
-    QPushButton* detect_button = nullptr;
-    QPushButton* check_release_button = nullptr;
-    QPushButton* release_page_button = nullptr;
-    QPushButton* fn_upscaler_button = nullptr;
-
-    // The renderer tab. fennick_path_var is the same value as game_path_vars' RE9 entry.
-    BoundText* fennick_path_var = nullptr;
-    QLineEdit* fennick_path_entry = nullptr;
-    QPushButton* fennick_browse_button = nullptr;
-    QPushButton* fennick_open_button = nullptr;
-    QTextEdit* fennick_notes = nullptr;
-    QPushButton* fennick_check_button = nullptr;
-    QPushButton* fennick_install_button = nullptr;
-    QPushButton* fennick_restore_button = nullptr;
-    QPushButton* fennick_page_button = nullptr;
+    // The renderer tab. fennick_path_var is the same value as the games table's RE9 path.
+    struct RendererTabWidgets {
+        BoundText* fennick_status_var = nullptr;
+        BoundText* fennick_path_var = nullptr;
+        QLineEdit* fennick_path_entry = nullptr;
+        QPushButton* fennick_browse_button = nullptr;
+        QPushButton* fennick_open_button = nullptr;
+        QTextEdit* fennick_notes = nullptr;
+        QPushButton* fennick_check_button = nullptr;
+        QPushButton* fennick_install_button = nullptr;
+        QPushButton* fennick_restore_button = nullptr;
+        QPushButton* fennick_page_button = nullptr;
+    } renderer;
 
 protected:
     // The application-wide mouse wheel: scrolls the page (the activity log scrolls itself first), by
@@ -255,22 +241,17 @@ private:
     // Applies a completed scan: the log lines, the fields it may replace, the rules and the status.
     void apply_scan_result(const DetectedPaths& result);
 
-    // Nightly completions, on the UI thread, and the workers' state updates under state_lock. A record
-    // step returns the warning to log when only its event line could not be written.
+    // Nightly completions, on the UI thread.
     void complete_release_check(const NightlyRelease& release, const GameMap<Json>& pending);
-    std::optional<QString> record_install(const std::string& game_key, const NightlyRelease& release,
-                                          const Json& manifest);
     void complete_install(const std::string& game_key, const Json& manifest,
                           const std::optional<QString>& event_log_warning);
-    std::optional<QString> record_restore(const std::string& game_key, const Json& manifest);
     void complete_restore(const std::string& game_key, const Json& manifest,
                           const std::optional<QString>& event_log_warning);
 
-    // From a worker: logs recovery's sentences on the UI thread and re-applies the button rules.
+    // Logs recovery's sentences and re-applies the button rules.
     void report_recovery(const std::vector<std::string>& sentences);
-    // Renderer completions, on the UI thread, and the install worker's state update under state_lock.
+    // Renderer completions, on the UI thread.
     void complete_fennick_check(const FennickRelease& release, const Json& signature);
-    void record_fennick_install(const FennickRelease& release);
     void complete_fennick_install(const Json& manifest);
     void complete_fennick_restore(const Json& manifest);
     // Whether the held renderer release differs from the one last installed: by the pending signature
@@ -281,6 +262,13 @@ private:
     void close_if_requested();
     // Disables every button that changes a folder on which an install or restore waits or runs.
     void disable_busy_folder_buttons();
+
+    // Reading the machine's font configuration takes as long as building the page, and the page needs it
+    // only once its texts are measured, so it is read on its own thread from the start of the constructor.
+    std::future<void> font_database_loading;
+    // Decoding the header image takes about as long as building the rest of the page, so it runs on
+    // its own thread from the start of the constructor until the header card needs it.
+    std::future<std::optional<QImage>> header_image_loading;
 
     UiChannel ui_channel_{this};
     WheelAccumulator wheel_;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "app/qt_dialogs.h"
-#include "app/text_conversion.h"
+#include "app/platform/qt_dialogs.h"
+#include "app/widgets/text_conversion.h"
 #include "core/paths.h"
 #include "steam/steam_scan.h"
 

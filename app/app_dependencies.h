@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop_shell.h"
-#include "app/dialogs.h"
+#include "app/platform/desktop_shell.h"
+#include "app/platform/dialogs.h"
 #include "core/catalogue.h"
 #include "steam/detected_paths.h"
 

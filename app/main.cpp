@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "app/app.h"
-#include "app/error_stream.h"
-#include "app/single_instance.h"
+#include "app/platform/error_stream.h"
+#include "app/shell/single_instance.h"
 
 namespace {
 

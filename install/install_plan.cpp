@@ -11,8 +11,8 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "install/backup_store.h"
-#include "install/staging.h"
+#include "install/staging/staging.h"
+#include "install/transaction/backup_store.h"
 
 namespace morvane {
 

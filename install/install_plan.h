@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/path_list.h"
-#include "install/runtime_layout.h"
+#include "install/layout/runtime_layout.h"
 
 namespace morvane {
 

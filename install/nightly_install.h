@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 #include "releases/http_client.h"
 #include "releases/nightly_release.h"
 

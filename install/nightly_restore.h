@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/json_file.h"
-#include "core/path_list.h"
+#include "core/json/json_document.h"
 
 namespace morvane {
 
@@ -15,9 +14,5 @@ namespace morvane {
 // Throws UserError with one of the restore's sentences before any game file is touched, or the
 // file-system error of a failing copy; the restore is then completed by the next recovery.
 Json restore_previous_install(std::string_view game_key, const std::filesystem::path& game_root);
-
-// Removes every ancestor folder of the relative paths (UTF-8 texts) that is empty when visited, deepest
-// first, never the game folder itself; a rooted path and a link to a folder are left alone. Never fails.
-void cleanup_empty_dirs_for_new_files(const std::filesystem::path& game_root, const PathList& rel_paths);
 
 } // namespace morvane

@@ -5,7 +5,7 @@
 #include "core/catalogue.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "install/backup_store.h"
+#include "install/transaction/backup_store.h"
 #include "releases/sha256.h"
 
 namespace morvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 
 namespace morvane {
 

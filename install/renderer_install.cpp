@@ -5,22 +5,22 @@
 #include <system_error>
 #include <vector>
 
-#include "core/atomic_file.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
-#include "core/json_file.h"
+#include "core/fs/atomic_file.h"
+#include "core/json/json_document.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "install/asset_download.h"
-#include "install/backup_store.h"
-#include "install/entry_name.h"
-#include "install/game_folder_lock.h"
-#include "install/install_transaction.h"
-#include "install/recovery.h"
+#include "install/archive/entry_name.h"
+#include "install/archive/zip_extract.h"
+#include "install/download/asset_download.h"
 #include "install/renderer_digests.h"
-#include "install/scratch_dir.h"
-#include "install/staging.h"
-#include "install/zip_extract.h"
+#include "install/staging/scratch_dir.h"
+#include "install/staging/staging.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/game_folder_lock.h"
+#include "install/transaction/install_transaction.h"
+#include "install/transaction/recovery.h"
 
 namespace morvane {
 

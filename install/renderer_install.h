@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 #include "releases/fennick_release.h"
 #include "releases/http_client.h"
 

@@ -7,12 +7,12 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/paths.h"
-#include "install/backup_store.h"
-#include "install/game_folder_lock.h"
-#include "install/recovery.h"
-#include "install/restore_point.h"
-#include "install/restore_transaction.h"
-#include "install/staging.h"
+#include "install/staging/staging.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/game_folder_lock.h"
+#include "install/transaction/recovery.h"
+#include "install/transaction/restore_point.h"
+#include "install/transaction/restore_transaction.h"
 
 namespace morvane {
 

@@ -20,7 +20,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
-#include "core/json_text.h"
+#include "core/json/json_parse.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 
 namespace morvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 
 namespace morvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/catalogue.h"
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 
 namespace morvane {
 

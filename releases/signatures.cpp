@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/catalogue.h"
-#include "core/state.h"
+#include "core/records/state.h"
 
 namespace morvane {
 

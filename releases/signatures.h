@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json_file.h"
+#include "core/json/json_document.h"
 #include "releases/fennick_release.h"
 #include "releases/nightly_release.h"
 

@@ -1,6 +1,6 @@
 #include "steam/steam_text.h"
 
-#include "core/file_read.h"
+#include "core/fs/file_read.h"
 #include "core/text.h"
 #include "core/utf8.h"
 

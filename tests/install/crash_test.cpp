@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "install/change_steps.h"
 #include "install/nightly_install.h"
 #include "install/nightly_restore.h"
-#include "install/recovery.h"
 #include "install/renderer_install.h"
 #include "install/renderer_restore.h"
+#include "install/transaction/change_steps.h"
+#include "install/transaction/recovery.h"
 #include "tests/install/install_fixture.h"
 
 namespace morvane::testing {

@@ -1,6 +1,6 @@
 // One operation per game folder across processes: the lock waits for another process, and the system
 // frees it when its holder dies.
-#include "install/game_folder_lock.h"
+#include "install/transaction/game_folder_lock.h"
 
 #include <poll.h>
 #include <signal.h>

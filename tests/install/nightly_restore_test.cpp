@@ -1,4 +1,5 @@
 #include "install/nightly_restore.h"
+#include "install/transaction/restore_transaction.h"
 
 #include <string>
 

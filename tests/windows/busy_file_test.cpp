@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/atomic_file.h"
-#include "core/busy_file_retry.h"
-#include "install/platform_files.h"
+#include "core/fs/atomic_file.h"
+#include "core/fs/busy_file_retry.h"
+#include "core/fs/file_operations.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {

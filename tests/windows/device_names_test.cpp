@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "install/entry_name.h"
-#include "install/staging.h"
+#include "install/archive/entry_name.h"
+#include "install/staging/staging.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {

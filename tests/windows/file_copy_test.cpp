@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "core/atomic_file.h"
-#include "core/json_file.h"
+#include "core/fs/atomic_file.h"
+#include "core/fs/file_operations.h"
+#include "core/json/json_document.h"
 #include "core/paths.h"
-#include "install/platform_files.h"
-#include "install/staging.h"
+#include "install/staging/staging.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {

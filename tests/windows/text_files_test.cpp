@@ -2,8 +2,8 @@
 // an editor saved with CR LF is read back. (The event log's line ends are checked with its other tests.)
 #include <gtest/gtest.h>
 
-#include "core/json_file.h"
-#include "core/state.h"
+#include "core/json/json_document.h"
+#include "core/records/state.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {

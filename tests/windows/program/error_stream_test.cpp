@@ -1,5 +1,5 @@
 // The windowed program's standard error stream, forwarded line by line whichever way it is written.
-#include "app/error_stream.h"
+#include "app/platform/error_stream.h"
 
 #include <gtest/gtest.h>
 

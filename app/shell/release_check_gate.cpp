@@ -1,0 +1,24 @@
+// The limiter's gate in front of both release checks.
+#include "app/app.h"
+#include "app/widgets/text_conversion.h"
+#include "core/records/check_limiter.h"
+
+namespace morvane {
+
+bool App::allow_release_check(std::string_view history_key, const QString& checked_site)
+{
+    long wait_seconds = 0;
+    {
+        std::lock_guard lock(records.state_lock);
+        wait_seconds = get_release_check_remaining_seconds(records.state, history_key);
+    }
+    if (wait_seconds > 0) {
+        dependencies.dialogs->show_info(
+            QStringLiteral("%1 was checked recently.\n\nPlease wait %2 before checking again.")
+                .arg(checked_site, to_qstring(format_remaining_time(wait_seconds))));
+        return false;
+    }
+    return true;
+}
+
+} // namespace morvane

@@ -1,0 +1,134 @@
+#include "core/fs/file_operations.h"
+
+#include <windows.h>
+
+#include "core/fs/busy_file_retry.h"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser()
+    {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+[[noreturn]] void throw_last_error(const char* what, const fs::path& path)
+{
+    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+}
+
+HANDLE open_attributes(const fs::path& path, DWORD access)
+{
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// MoveFileExW with `flags`, tried again while another program holds the file for a moment (a scanner
+// or indexer); the error of the last try.
+std::error_code move_while_busy(const fs::path& from, const fs::path& to, DWORD flags)
+{
+    const unsigned long result = retry_while_busy([&]() -> unsigned long {
+        return MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
+    });
+    return std::error_code(static_cast<int>(result), std::system_category());
+}
+
+} // namespace
+
+void copy_file_replacing(const fs::path& source, const fs::path& target)
+{
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+        throw fs::filesystem_error("cannot copy", source, target,
+                                   std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+}
+
+void rename_path(const fs::path& from, const fs::path& to, std::error_code& error)
+{
+    error = move_while_busy(from, to, MOVEFILE_WRITE_THROUGH);
+}
+
+void rename_path(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    rename_path(from, to, error);
+    if (error) {
+        throw fs::filesystem_error("cannot rename", from, to, error);
+    }
+}
+
+void copy_file_metadata(const fs::path& source, const fs::path& target)
+{
+    HandleCloser source_handle{open_attributes(source, FILE_READ_ATTRIBUTES)};
+    FILE_BASIC_INFO source_info{};
+    if (source_handle.handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(source_handle.handle, FileBasicInfo, &source_info, sizeof source_info)) {
+        throw_last_error("cannot read file times", source);
+    }
+    HandleCloser target_handle{open_attributes(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES)};
+    FILE_BASIC_INFO target_info{};
+    if (target_handle.handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(target_handle.handle, FileBasicInfo, &target_info, sizeof target_info)) {
+        throw_last_error("cannot set file times", target);
+    }
+    // Creation and change times stay (zero leaves a time as it is). A file that the copy replaced may
+    // have kept its own attributes, so the read-only attribute is carried over here too.
+    target_info.CreationTime.QuadPart = 0;
+    target_info.ChangeTime.QuadPart = 0;
+    target_info.LastAccessTime = source_info.LastAccessTime;
+    target_info.LastWriteTime = source_info.LastWriteTime;
+    target_info.FileAttributes = (target_info.FileAttributes & ~FILE_ATTRIBUTE_READONLY) |
+                                 (source_info.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    if (target_info.FileAttributes == 0) {
+        target_info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    }
+    if (!SetFileInformationByHandle(target_handle.handle, FileBasicInfo, &target_info, sizeof target_info)) {
+        throw_last_error("cannot set file times", target);
+    }
+}
+
+bool remove_entry(const fs::path& path, std::error_code& error)
+{
+    if (fs::remove(path, error)) {
+        return true;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) {
+        return false;
+    }
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return fs::remove(path, error);
+}
+
+bool try_hard_link(const fs::path& existing, const fs::path& new_link)
+{
+    return ::CreateHardLinkW(new_link.c_str(), existing.c_str(), nullptr) != 0;
+}
+
+void rename_replacing(const fs::path& from, const fs::path& to)
+{
+    if (const auto error = move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw fs::filesystem_error("cannot rename", from, to, error);
+    }
+}
+
+void start_writeback(const fs::path&)
+{
+    // Nothing to start: sync_file_system has nothing to wait for here.
+}
+
+void sync_file_system(const fs::path&)
+{
+    // Every rename of a transaction is written through (rename_replacing), and flushing a whole volume
+    // needs administrator rights, so there is nothing more to do here.
+}
+
+} // namespace morvane

@@ -1,0 +1,70 @@
+#include "core/fs/temporary_file.h"
+
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const fs::path& path, unsigned long error = ::GetLastError())
+{
+    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+HANDLE native(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
+TemporaryFile::TemporaryFile(const fs::path& target)
+{
+    path_ = target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(::GetCurrentThreadId()));
+    const HANDLE handle =
+        ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        fail("cannot create a temporary file beside", target);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    open_ = true;
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    if (open_) {
+        ::CloseHandle(native(handle_));
+    }
+    if (!kept_) {
+        ::DeleteFileW(path_.c_str());
+    }
+}
+
+void TemporaryFile::write_all(std::string_view content)
+{
+    while (!content.empty()) {
+        const DWORD chunk = content.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(content.size());
+        DWORD written = 0;
+        if (!::WriteFile(native(handle_), content.data(), chunk, &written, nullptr)) {
+            fail("cannot write", path_);
+        }
+        content.remove_prefix(written);
+    }
+}
+
+void TemporaryFile::flush_and_close()
+{
+    if (!::FlushFileBuffers(native(handle_))) {
+        fail("cannot flush", path_);
+    }
+    open_ = false;
+    ::CloseHandle(native(handle_));
+}
+
+} // namespace morvane

@@ -1,0 +1,115 @@
+#include "install/transaction/recovery.h"
+
+#include <system_error>
+
+#include "core/fs/file_operations.h"
+#include "core/paths.h"
+#include "install/staging/staging.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/change_steps.h"
+#include "install/transaction/game_folder_lock.h"
+#include "install/transaction/install_transaction.h"
+#include "install/transaction/restore_transaction.h"
+#include "install/transaction/transaction_files.h"
+#include "install/transaction/transaction_journal.h"
+
+namespace morvane {
+
+namespace {
+
+// The key folders of the store: every folder directly below it.
+std::vector<std::string> key_names(const fs::path& store_root)
+{
+    std::vector<std::string> keys;
+    std::error_code error;
+    fs::directory_iterator it(store_root, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code type_error;
+        if (it->is_directory(type_error) && !it->is_symlink(type_error)) {
+            keys.push_back(path_to_utf8(it->path().filename()));
+        }
+    }
+    return keys;
+}
+
+// Files that a killed atomic write left beside the manifest or the journal: ".{name}.{…}.tmp".
+bool is_leftover_temporary(const fs::path& name)
+{
+    const auto text = path_to_utf8(name);
+    return text.starts_with(".") && text.ends_with(".tmp");
+}
+
+void remove_leftover_temporaries(const fs::path& key_dir)
+{
+    std::vector<fs::path> leftovers;
+    std::error_code error;
+    fs::directory_iterator it(key_dir, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (is_leftover_temporary(it->path().filename())) {
+            leftovers.push_back(it->path());
+        }
+    }
+    for (const auto& leftover : leftovers) {
+        count_change_step();
+        remove_entry(leftover, error);
+    }
+}
+
+std::string recover_key(const fs::path& game_root, const std::string& key)
+{
+    const auto store = backup_store_paths(game_root, key);
+    std::string sentence;
+    if (const auto journal = read_journal(store)) {
+        if (journal->operation == "install") {
+            const bool completed = recover_install(game_root, store, *journal);
+            sentence = "The interrupted " + journal->subject + (completed ? " was completed." : " was undone.");
+        } else {
+            complete_restore(game_root, store, *journal);
+            sentence = "The interrupted " + journal->subject + " was completed.";
+        }
+    } else if (exists_no_follow(store.work_dir)) {
+        // An operation that ended before its first change to the game folder.
+        count_change_step();
+        remove_tree_ignoring_errors(store.work_dir);
+    }
+    remove_leftover_temporaries(store.key_dir);
+    std::error_code error;
+    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
+        count_change_step();
+        fs::remove(store.key_dir, error);
+    }
+    return sentence;
+}
+
+} // namespace
+
+std::vector<std::string> recover_game_folder(const fs::path& game_root_path, const std::function<void()>& on_wait)
+{
+    const auto game_root = normalize_path(game_root_path);
+    const auto store_root = backup_store_root(game_root);
+    std::vector<std::string> sentences;
+    if (!fs::is_directory(store_root)) {
+        return sentences;
+    }
+    const GameFolderLock lock(game_root, on_wait);
+    for (const auto& key : key_names(store_root)) {
+        if (auto sentence = recover_key(game_root, key); !sentence.empty()) {
+            sentences.push_back(std::move(sentence));
+        }
+    }
+    return sentences;
+}
+
+bool needs_recovery(const fs::path& game_root_path)
+{
+    const auto store_root = backup_store_root(normalize_path(game_root_path));
+    for (const auto& key : key_names(store_root)) {
+        const auto store = backup_store_paths(normalize_path(game_root_path), key);
+        if (exists_no_follow(store.journal_path) || exists_no_follow(store.work_dir)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace morvane

@@ -1,0 +1,71 @@
+// What the window does about interrupted operations and a second updater on its working folder.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/shell/single_instance.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/transaction_journal.h"
+#include "tests/app/support/test_window.h"
+#include "tests/support/temp_dir.h"
+
+namespace morvane::testing {
+namespace {
+
+constexpr int WAIT_MS = 10'000;
+
+} // namespace
+
+class RecoveryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // An install whose process ended before its commit point: its new file is in the game folder, the
+    // original waits in the staged backups, and the earlier restore point is still whole.
+    void startup_undoes_an_interrupted_install_and_says_so()
+    {
+        TempDir games;
+        const auto re2 = games.make_dir("RE2");
+        write_file(re2 / "a.dll", "installed");
+        write_file(re2 / "new.dll", "added");
+        const auto store = backup_store_paths(normalize_path(re2), "RE2");
+        write_file(store.staging_dir / "a.dll", "original");
+        write_file(store.staged_manifest_path, "{}");
+        TransactionJournal journal;
+        journal.operation = "install";
+        journal.subject = "install into RE2";
+        journal.replaced = {"a.dll"};
+        journal.added = {"new.dll"};
+        write_journal(store, journal);
+
+        TestWindow window(scan_finding({{"RE2", re2}}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.app->page.output->toPlainText().contains("The interrupted install into RE2 was undone."), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(window.app->running_folder_operations(), 0, WAIT_MS);
+        QCOMPARE(snapshot_tree(re2),
+                 (std::map<std::string, std::string>{
+                     {"Backup", "<dir>"}, {"Backup/Morvane-Updater", "<dir>"}, {"a.dll", "original"}}));
+        QVERIFY(!(*window.app->games.restore_buttons.find("RE2"))->isEnabled());
+    }
+
+    void a_second_updater_on_the_working_folder_is_turned_away()
+    {
+        TempDir working;
+        const auto first = claim_working_folder(working.path());
+        QVERIFY(first.lock.has_value());
+
+        const auto second = claim_working_folder(working.path());
+        QVERIFY(second.already_running);
+        QVERIFY(!second.lock.has_value());
+        QCOMPARE(already_running_message(working.path()),
+                 QStringLiteral("Morvane Nightly Updater is already running from this folder:\n\n%1\n\nSwitch to its "
+                                "window, or close it before starting the updater here again.")
+                     .arg(path_to_qstring(working.path())));
+    }
+};
+
+} // namespace morvane::testing
+
+QTEST_MAIN(morvane::testing::RecoveryTest)
+#include "recovery_test.moc"

@@ -1,0 +1,276 @@
+#include "install/archive/zip_extract.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "tests/support/small_file_system.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_builder.h"
+
+namespace morvane::testing {
+namespace {
+
+struct HostileNameCase {
+    const char* label;
+    std::string stored_name;
+    std::string expected; // generic path below the extraction folder
+};
+
+class HostileEntryName : public ::testing::TestWithParam<HostileNameCase> {};
+
+TEST_P(HostileEntryName, StaysBeneathTheExtractionFolder)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_zip({{GetParam().stored_name, "payload"}}));
+    const auto extract_dir = workspace / "a/b/out";
+
+    extract_zip(archive, extract_dir);
+
+    EXPECT_EQ(read_file(extract_dir / GetParam().expected), "payload");
+    for (const auto& [rel_path, content] : snapshot_tree(workspace.path())) {
+        const bool expected_place =
+            rel_path == "archive.zip" || rel_path == "a" || rel_path == "a/b" || rel_path.starts_with("a/b/out");
+        EXPECT_TRUE(expected_place) << rel_path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipExtract, HostileEntryName,
+                         ::testing::Values(HostileNameCase{"ParentClimb", "../../x.dll", "x.dll"},
+                                           HostileNameCase{"BackslashParentClimb", "..\\..\\sub\\x.dll", "sub/x.dll"},
+                                           HostileNameCase{"Absolute", "/x.dll", "x.dll"},
+                                           HostileNameCase{"DriveLetter", "C:\\x.dll", "x.dll"},
+                                           HostileNameCase{"DriveRelative", "C:x.dll", "x.dll"},
+                                           HostileNameCase{"UncPrefix", "\\\\server\\share\\x.dll", "x.dll"},
+                                           HostileNameCase{"ForwardUncPrefix", "//server/share/dir/x.dll", "dir/x.dll"},
+                                           HostileNameCase{"DotComponents", "a/./b/../c", "a/b/c"},
+                                           HostileNameCase{"ManyDots", ".../x.dll", "x.dll"},
+                                           HostileNameCase{"ForbiddenCharacters", "ab:c<d>e|f\"g?h*.txt",
+                                                           "ab_c_d_e_f_g_h_.txt"},
+                                           HostileNameCase{"TrailingDotsAndSpaces", "dir. /x.dll. .", "dir/x.dll"},
+                                           HostileNameCase{"DeviceNames", "Aux/NUL.txt", "_Aux/_NUL.txt"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipExtract, EntriesAreWrittenInOrderAndLaterOnesReplaceEarlier)
+{
+    TempDir workspace;
+    const auto archive =
+        workspace.write_file("archive.zip", build_zip({{"dir\\x.txt", "first"}, {"empty/"}, {"dir/x.txt", "second"}}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(read_file(workspace / "out/dir/x.txt"), "second");
+    EXPECT_TRUE(fs::is_directory(workspace / "out/empty"));
+}
+
+TEST(ZipExtract, AFolderEntryWhoseNameCleansToNothingCreatesTheExtractionFolder)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_zip({{"../"}}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_TRUE(fs::is_directory(workspace / "out"));
+    EXPECT_TRUE(fs::is_empty(workspace / "out"));
+}
+
+TEST(ZipExtract, FilesCarryExtractionTimeAndNoStoredPermissions)
+{
+    TempDir workspace;
+    ZipEntry entry{"tool.exe", "binary"};
+    entry.mtime = 978307200; // 2001-01-01
+    entry.unix_mode = 0100777;
+    const auto archive = workspace.write_file("archive.zip", build_zip({entry}));
+    const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(5);
+
+    extract_zip(archive, workspace / "out");
+
+    EXPECT_GE(fs::last_write_time(workspace / "out/tool.exe"), before);
+    EXPECT_EQ(fs::status(workspace / "out/tool.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+struct StoredNameCase {
+    const char* label;
+    RawZipEntry entry;
+    std::string expected; // the file unpacked, as UTF-8
+};
+
+class StoredName : public ::testing::TestWithParam<StoredNameCase> {};
+
+TEST_P(StoredName, IsReadAsTheToolThatWroteItMeantIt)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_raw_zip({GetParam().entry}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"), (std::map<std::string, std::string>{{GetParam().expected, "x"}}));
+}
+
+// An Info-ZIP Unicode path field: its version, the CRC of the stored name it belongs to, the UTF-8 name.
+std::string unicode_path_field(const std::string& for_stored_name, const std::string& utf8_name)
+{
+    const auto crc = zip_crc(for_stored_name);
+    std::string data = "\x01";
+    for (int shift = 0; shift < 32; shift += 8) {
+        data += static_cast<char>(crc >> shift & 0xFF);
+    }
+    return extra_field(0x7075, data + utf8_name);
+}
+
+// "caf\x82" is "café" in code page 437.
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, StoredName,
+    ::testing::Values(StoredNameCase{"MarkedUtf8", {"caf\xC3\xA9.txt", "x", true}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnmarkedUtf8", {"caf\xC3\xA9.txt", "x", false}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"CodePage437", {"caf\x82.txt", "x", false}, "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnicodePathField",
+                                     {"cafe.txt", "x", false, unicode_path_field("cafe.txt", "caf\xC3\xA9.txt")},
+                                     "caf\xC3\xA9.txt"},
+                      StoredNameCase{"UnicodePathFieldOfAnotherName",
+                                     {"cafe.txt", "x", false, unicode_path_field("other.txt", "caf\xC3\xA9.txt")},
+                                     "cafe.txt"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipExtract, ReadsZip64Records)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file(
+        "archive.zip", build_raw_zip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}}, true));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"),
+              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"dir", "<dir>"}, {"dir/b.txt", "beta"}}));
+}
+
+// The message extract_zip fails with, or "<no error>", followed by the files left in `extract_dir`.
+std::string extraction_outcome(const fs::path& archive, const fs::path& extract_dir)
+{
+    std::string outcome = "<no error>";
+    try {
+        extract_zip(archive, extract_dir);
+    } catch (const std::exception& error) {
+        outcome = error.what();
+    }
+    for (const auto& [rel_path, content] : snapshot_tree(extract_dir)) {
+        outcome += "\n" + rel_path + " " + std::to_string(content.size());
+    }
+    return outcome;
+}
+
+TEST(ZipExtract, AnEntryThatInflatesPastItsDeclaredSizeIsCutOffThere)
+{
+    TempDir workspace;
+    const auto bomb = build_zip({{"bomb.bin", std::string(4 * 1024 * 1024, 'z')}, {"after.txt", "later entry"}});
+    const auto archive = workspace.write_file("archive.zip", with_declared_sizes(bomb, 1000));
+
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+
+    EXPECT_NE(outcome.find("Could not extract bomb.bin from archive"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("more than its declared"), std::string::npos) << outcome;
+    // Nothing past the declared size reached the disk, and the extraction stopped at that entry.
+    EXPECT_TRUE(outcome.ends_with("\nbomb.bin 0")) << outcome;
+}
+
+// Entries are unpacked on two threads: a later entry that fails at once must not hide an earlier one
+// whose failure takes longer to find.
+TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
+{
+    TempDir workspace;
+    const auto entries = build_zip({{"bomb.bin", std::string(4 * 1024 * 1024, 'z')}, {"..", "no name once cleaned"}});
+    const auto archive = workspace.write_file("archive.zip", with_declared_sizes(entries, 1000));
+
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+
+    EXPECT_TRUE(outcome.starts_with("Could not extract bomb.bin from archive")) << outcome;
+}
+
+TEST(ZipExtract, ADamagedDirectoryFailsBeforeAnythingIsWritten)
+{
+    TempDir workspace;
+    auto bytes = build_raw_zip({{"a.txt", "first"}, {"b.txt", "second"}});
+    const auto second_record = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
+    ASSERT_NE(second_record, std::string::npos);
+    bytes[second_record + 2] = 'X';
+    const auto archive = workspace.write_file("archive.zip", bytes);
+
+    EXPECT_EQ(extraction_outcome(archive, workspace / "out"),
+              "Could not open archive " + archive.string() + ": its central directory is damaged");
+}
+
+struct FalseRecordCase {
+    const char* label;
+    RawZipEntry entry;
+    std::string reason;
+};
+
+class FalseRecord : public ::testing::TestWithParam<FalseRecordCase> {};
+
+TEST_P(FalseRecord, FailsTheEntryWithItsReason)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", build_raw_zip({GetParam().entry}));
+    const auto outcome = extraction_outcome(archive, workspace / "out");
+    EXPECT_TRUE(
+        outcome.starts_with("Could not extract f.bin from archive " + archive.string() + ": " + GetParam().reason))
+        << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, FalseRecord,
+    ::testing::Values(
+        FalseRecordCase{"Checksum", {"f.bin", "content", true, "", 0, 0x12345678}, "its data does not match"},
+        FalseRecordCase{"Method", {"f.bin", "content", true, "", 12}, "it is compressed by a method"},
+        FalseRecordCase{"SizeTooLarge",
+                        {"f.bin", "content", true, "", 0, std::nullopt, 9},
+                        "it unpacks to less than its declared 9 bytes"},
+        FalseRecordCase{"SizeTooSmall",
+                        {"f.bin", "content", true, "", 0, std::nullopt, 3},
+                        "it unpacks to more than its declared 3 bytes"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class ZipExtractOnSmallDisk : public ::testing::Test {
+protected:
+    // The outcome of unpacking `entries` onto a file system of `size_bytes`.
+    std::string extract_onto_small_disk(const std::vector<ZipEntry>& entries, std::size_t size_bytes)
+    {
+        const auto archive = workspace_.write_file("archive.zip", build_zip(entries));
+        const auto disk = workspace_.make_dir("disk");
+        const auto outcome =
+            run_on_small_file_system(disk, size_bytes, [&] { return extraction_outcome(archive, disk / "out"); });
+        if (!outcome) {
+            ADD_FAILURE() << "this system cannot mount a small file system without privileges";
+            return {};
+        }
+        return *outcome;
+    }
+
+    TempDir workspace_;
+};
+
+TEST_F(ZipExtractOnSmallDisk, RefusesBeforeWritingWhenTheDeclaredSizeDoesNotFit)
+{
+    const auto outcome =
+        extract_onto_small_disk({{"small.txt", "fits"}, {"big.bin", std::string(1024 * 1024, '\0')}}, 256 * 1024);
+    EXPECT_EQ(outcome, "There is not enough free disk space in " + (workspace_ / "disk").string() +
+                           ": 1.0 MB are needed, but only 256.0 KB are free.");
+}
+
+TEST_F(ZipExtractOnSmallDisk, StopsAtTheFirstFailedWrite)
+{
+    // Each file takes a whole 4 KB page, so 40 files of 100 bytes (4,000 bytes declared) overflow 64 KB.
+    std::vector<ZipEntry> entries;
+    for (int i = 10; i < 50; ++i) {
+        entries.push_back({"file" + std::to_string(i) + ".txt", std::string(100, 'x')});
+    }
+    const auto outcome = extract_onto_small_disk(entries, 64 * 1024);
+
+    EXPECT_TRUE(outcome.starts_with("filesystem error: cannot write extracted file: No space left on device ["))
+        << outcome;
+    // Files up to the failing one were written, none after it.
+    const auto written_files = std::count(outcome.begin(), outcome.end(), '\n');
+    EXPECT_GT(written_files, 5);
+    EXPECT_LT(written_files, 20);
+    EXPECT_EQ(outcome.find("file49.txt"), std::string::npos) << outcome;
+}
+
+} // namespace
+} // namespace morvane::testing
