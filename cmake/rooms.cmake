@@ -18,6 +18,9 @@
 # to the global property MORVANE_ROOMS_LEFT_OUT for that build to check against its list of exclusions.
 function(morvane_room target)
   cmake_parse_arguments(room "" "" "HEADERS;SOURCES;POSIX;WINDOWS;USES;PRIVATE_USES" ${ARGN})
+  set(listed ${room_SOURCES} ${room_POSIX} ${room_WINDOWS})
+  list(TRANSFORM listed PREPEND ${CMAKE_CURRENT_LIST_DIR}/ REGEX "^[^/]")
+  set_property(GLOBAL APPEND PROPERTY MORVANE_LISTED_SOURCES ${listed})
   if(MORVANE_ROOMS_MAY_BE_LEFT_OUT)
     foreach(used IN LISTS room_USES room_PRIVATE_USES)
       if(NOT TARGET ${used})
@@ -52,4 +55,31 @@ function(morvane_room target)
     target_link_libraries(${target} INTERFACE morvane_common_cfg ${room_USES})
   endif()
   set_property(GLOBAL APPEND PROPERTY MORVANE_ROOMS ${target})
+endfunction()
+
+# Fails when a source file in one of the room folders (relative to the project) is listed by no room on
+# any platform: such a file would silently go unbuilt, and a Windows file unseen by any compiler. Files
+# listed by other means (the program's main) are passed as `also_listed`.
+function(morvane_check_room_sources room_folders also_listed)
+  get_property(listed GLOBAL PROPERTY MORVANE_LISTED_SOURCES)
+  list(APPEND listed ${also_listed})
+  foreach(folder IN LISTS room_folders)
+    file(GLOB_RECURSE found ${MORVANE_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(file IN LISTS found)
+      # A file below a nested room belongs to that room's own check.
+      file(RELATIVE_PATH below_project ${MORVANE_SOURCE_DIR} ${file})
+      set(owner "")
+      foreach(other IN LISTS room_folders)
+        string(LENGTH "${other}" other_length)
+        string(LENGTH "${owner}" owner_length)
+        if(below_project MATCHES "^${other}/" AND other_length GREATER owner_length)
+          set(owner ${other})
+        endif()
+      endforeach()
+      if(owner STREQUAL folder AND NOT file IN_LIST listed)
+        message(FATAL_ERROR "${below_project} is built by no room: list it in ${folder}/CMakeLists.txt "
+                            "(under SOURCES, POSIX or WINDOWS)")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
