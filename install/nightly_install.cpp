@@ -25,6 +25,7 @@
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
 #include "install/transaction/recovery.h"
+#include "install/transaction/transaction_files.h"
 
 namespace morvane {
 
@@ -149,7 +150,8 @@ struct FileLists {
 };
 
 // Backs up every planned target that exists, and the inactive runtime DLL the install will remove from
-// the game root, before any game file changes.
+// the game root, before any game file changes. A link at a target is the player's own, dangling or not:
+// the install replaces the link itself, so the link is what is backed up.
 FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_root, const InstallPlan& plan,
                           const std::vector<PackageFiles>& packages, const RuntimeLayout& layout)
 {
@@ -157,7 +159,7 @@ FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_
     for (const auto& action : plan.actions) {
         const auto target = action_target(action, plan, packages);
         const auto rel_path = path_from_utf8(target);
-        if (fs::exists(game_root / rel_path)) {
+        if (exists_no_follow(game_root / rel_path)) {
             transaction.back_up(rel_path);
             lists.overwritten_files.push_back(target);
         } else {

@@ -325,15 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
                                         "mods/Morvane-Updater/RE2/latest/a.dll", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A file standing where the package needs a folder fails the copy pass even for root.
+// A file standing where the package needs a folder fails the copy pass even for root. A dangling link
+// at a target the copy pass has already replaced is the player's too, and comes back as it was.
 TEST_F(NightlyInstall, CopyFailureInTheCopyPassPutsTheGameFolderBack)
 {
     install_first_package();
     write_game_files({{"c", "a file where the package needs a folder"}});
+    fs::create_symlink("missing.dll", game_root_ / "b.dll");
     const auto before = snapshot_tree(game_root_);
-    const auto release = nightly_release(
-        {{"a.dll", "nightly 2 a"}, {"b/deep/new.dll", "new"}, {"c/x.dll", "blocked"}, {"d.dll", "never copied"}},
-        {{"openvr_api.dll", "vr"}, {"openxr_loader.dll", "xr"}});
+    const auto release = nightly_release({{"a.dll", "nightly 2 a"},
+                                          {"b.dll", "over a dangling link"},
+                                          {"b/deep/new.dll", "new"},
+                                          {"c/x.dll", "blocked"},
+                                          {"d.dll", "never copied"}},
+                                         {{"openvr_api.dll", "vr"}, {"openxr_loader.dll", "xr"}});
 
     const auto error = error_text([&] { install(release); });
 

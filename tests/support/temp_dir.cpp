@@ -82,7 +82,11 @@ std::map<std::string, std::string> snapshot_tree(const fs::path& root)
     }
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         auto relative = entry.path().lexically_relative(root).generic_string();
-        tree[relative] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+        if (entry.is_symlink()) {
+            tree[relative] = "<link to " + fs::read_symlink(entry.path()).generic_string() + ">";
+        } else {
+            tree[relative] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+        }
     }
     return tree;
 }

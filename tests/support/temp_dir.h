@@ -33,7 +33,8 @@ std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view content);
 
 // Every file and folder below `root`, by generic relative path: files map to their content, folders
-// to "<dir>". Two snapshots compare equal when the trees are byte-for-byte the same.
+// to "<dir>", links (never followed, dangling ones included) to "<link to {target}>". Two snapshots
+// compare equal when the trees are byte-for-byte the same.
 std::map<std::string, std::string> snapshot_tree(const fs::path& root);
 
 } // namespace morvane::testing
