@@ -74,6 +74,27 @@ std::string le_bytes(std::uint64_t value, int width)
     return bytes;
 }
 
+// The bytes deflated as a zip entry holds them: a raw deflate stream, without zlib's header.
+std::string raw_deflate(const std::string& bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("zip_builder: cannot start deflating");
+    }
+    std::string deflated(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    const int result = deflate(&stream, Z_FINISH);
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("zip_builder: cannot deflate");
+    }
+    return deflated;
+}
+
 } // namespace
 
 std::uint32_t zip_crc(const std::string& bytes)
@@ -96,13 +117,14 @@ std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
         const auto offset = archive.size();
         const auto crc = entry.crc.value_or(zip_crc(entry.content));
         const std::uint64_t size = entry.declared_size.value_or(static_cast<std::uint32_t>(entry.content.size()));
-        const std::uint64_t compressed_size = entry.content.size();
+        const auto data = entry.deflated ? raw_deflate(entry.content) : entry.content;
+        const std::uint64_t compressed_size = data.size();
         const auto flags = le_bytes(entry.utf8_flag ? 0x0800 : 0, 2);
-        const auto method = le_bytes(entry.method, 2);
+        const auto method = le_bytes(entry.deflated ? 8 : entry.method, 2);
         const auto name_size = le_bytes(entry.stored_name.size(), 2);
         archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) + le_bytes(crc, 4) +
                    le_bytes(compressed_size, 4) + le_bytes(size, 4) + name_size + le_bytes(0, 2) + entry.stored_name +
-                   entry.content;
+                   data;
 
         auto extra = entry.central_extra;
         if (zip64) {

@@ -26,7 +26,7 @@ std::string build_zip(const std::vector<ZipEntry>& entries);
 // build_zip only (no ZIP64 records).
 std::string with_declared_sizes(std::string archive, std::uint32_t declared_size);
 
-// One entry of build_raw_zip: stored, never compressed.
+// One entry of build_raw_zip: stored, or deflated when asked.
 struct RawZipEntry {
     std::string stored_name; // the name's bytes exactly as stored
     std::string content{};
@@ -35,6 +35,7 @@ struct RawZipEntry {
     std::uint16_t method = 0;                     // as recorded; the content is stored whatever it says
     std::optional<std::uint32_t> crc{};           // recorded in place of the content's own
     std::optional<std::uint32_t> declared_size{}; // recorded in place of the content's size
+    bool deflated = false;                        // the content is deflated, and method 8 recorded
 };
 
 // An archive written byte by byte rather than with libzip, for what libzip does not write: names in a

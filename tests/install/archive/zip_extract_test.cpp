@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <ostream>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,20 @@
 
 namespace morvane::testing {
 namespace {
+
+// Letters in no pattern, so the content deflates to fewer bytes without collapsing to a few.
+std::string varied_content(std::size_t size)
+{
+    std::mt19937 random(20261215);
+    std::string content(size, '\0');
+    for (char& c : content) {
+        c = static_cast<char>('a' + random() % 26);
+    }
+    return content;
+}
+
+// More than one 64 KiB piece is read and unpacked for it, so its checksum must cover every piece.
+const std::string LARGE_CONTENT = varied_content(300 * 1024);
 
 struct HostileNameCase {
     const char* label;
@@ -59,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(ZipExtract, HostileEntryName,
 TEST(ZipExtract, EntriesAreWrittenInOrderAndLaterOnesReplaceEarlier)
 {
     TempDir workspace;
-    const auto archive =
-        workspace.write_file("archive.zip", build_zip({{"dir\\x.txt", "first"}, {"empty/"}, {"dir/x.txt", "second"}}));
+    const auto archive = workspace.write_file(
+        "archive.zip", build_zip({{"dir\\x.txt", "first"}, {"empty/"}, {"dir/x.txt", LARGE_CONTENT}}));
     extract_zip(archive, workspace / "out");
-    EXPECT_EQ(read_file(workspace / "out/dir/x.txt"), "second");
+    EXPECT_TRUE(read_file(workspace / "out/dir/x.txt") == LARGE_CONTENT); // deflated, byte for byte
     EXPECT_TRUE(fs::is_directory(workspace / "out/empty"));
 }
 
@@ -134,11 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZipExtract, ReadsZip64Records)
 {
     TempDir workspace;
+    RawZipEntry deflated{"dir/c.bin", LARGE_CONTENT};
+    deflated.deflated = true; // its two sizes differ
     const auto archive = workspace.write_file(
-        "archive.zip", build_raw_zip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}}, true));
+        "archive.zip", build_raw_zip({{"a.txt", "alpha"}, {"dir/", ""}, {"dir/b.txt", "beta"}, deflated}, true));
     extract_zip(archive, workspace / "out");
-    EXPECT_EQ(snapshot_tree(workspace / "out"),
-              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"dir", "<dir>"}, {"dir/b.txt", "beta"}}));
+    EXPECT_TRUE(snapshot_tree(workspace / "out") ==
+                (std::map<std::string, std::string>{
+                    {"a.txt", "alpha"}, {"dir", "<dir>"}, {"dir/b.txt", "beta"}, {"dir/c.bin", LARGE_CONTENT}}));
 }
 
 // The message extract_zip fails with, or "<no error>", followed by the files left in `extract_dir`.
@@ -183,18 +204,59 @@ TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
     EXPECT_TRUE(outcome.starts_with("Could not extract bomb.bin from archive")) << outcome;
 }
 
-TEST(ZipExtract, ADamagedDirectoryFailsBeforeAnythingIsWritten)
+struct DamagedDirectoryCase {
+    const char* label;
+    std::string (*make_bytes)();
+};
+
+void PrintTo(const DamagedDirectoryCase& damage, std::ostream* out)
+{
+    *out << damage.label;
+}
+
+class DamagedDirectory : public ::testing::TestWithParam<DamagedDirectoryCase> {};
+
+TEST_P(DamagedDirectory, FailsBeforeAnythingIsWritten)
 {
     TempDir workspace;
-    auto bytes = build_raw_zip({{"a.txt", "first"}, {"b.txt", "second"}});
-    const auto second_record = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
-    ASSERT_NE(second_record, std::string::npos);
-    bytes[second_record + 2] = 'X';
-    const auto archive = workspace.write_file("archive.zip", bytes);
+    const auto archive = workspace.write_file("archive.zip", GetParam().make_bytes());
 
     EXPECT_EQ(extraction_outcome(archive, workspace / "out"),
               "Could not open archive " + archive.string() + ": its central directory is damaged");
 }
+
+std::string second_record_signature_broken()
+{
+    auto bytes = build_raw_zip({{"a.txt", "first"}, {"b.txt", "second"}});
+    const auto second_record = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
+    if (second_record == std::string::npos) {
+        throw std::logic_error("no second directory record");
+    }
+    bytes[second_record + 2] = 'X';
+    return bytes;
+}
+
+// A ZIP64 end record that declares far more entries than its directory's bytes can hold.
+std::string entry_count_over_declared()
+{
+    auto bytes = build_raw_zip({{"a.txt", "first"}}, true);
+    const auto zip64_end = bytes.find("PK\x06\x06");
+    if (zip64_end == std::string::npos) {
+        throw std::logic_error("no ZIP64 end record");
+    }
+    for (const std::size_t count_at : {24, 32}) { // the entries on this disk, and in all
+        for (int i = 0; i < 8; ++i) {
+            bytes[zip64_end + count_at + static_cast<std::size_t>(i)] =
+                static_cast<char>((std::uint64_t{1} << 61) >> (8 * i) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(ZipExtract, DamagedDirectory,
+                         ::testing::Values(DamagedDirectoryCase{"RecordSignature", second_record_signature_broken},
+                                           DamagedDirectoryCase{"OverDeclaredEntryCount", entry_count_over_declared}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct FalseRecordCase {
     const char* label;
