@@ -21,7 +21,8 @@ class RecoveryTest : public QObject {
 
 private slots:
     // An install whose process ended before its commit point: its new file is in the game folder, the
-    // original waits in the staged backups, and the earlier restore point is still whole.
+    // original waits in the staged backups, and the earlier restore point is still whole. Beside it, an
+    // install that ended before its first change left only its work folder, with no journal.
     void startup_undoes_an_interrupted_install_and_says_so()
     {
         TempDir games;
@@ -37,8 +38,10 @@ private slots:
         journal.replaced = {"a.dll"};
         journal.added = {"new.dll"};
         write_journal(store, journal);
+        const auto re3 = games.make_dir("RE3");
+        write_file(backup_store_paths(normalize_path(re3), "RE3").work_dir / "Morvane.zip", "half a download");
 
-        TestWindow window(scan_finding({{"RE2", re2}}));
+        TestWindow window(scan_finding({{"RE2", re2}, {"RE3", re3}}));
 
         QTRY_VERIFY_WITH_TIMEOUT(
             window.app->page.output->toPlainText().contains("The interrupted install into RE2 was undone."), WAIT_MS);
@@ -47,6 +50,8 @@ private slots:
                  (std::map<std::string, std::string>{
                      {"Backup", "<dir>"}, {"Backup/Morvane-Updater", "<dir>"}, {"a.dll", "original"}}));
         QVERIFY(!(*window.app->games.restore_buttons.find("RE2"))->isEnabled());
+        QCOMPARE(snapshot_tree(re3),
+                 (std::map<std::string, std::string>{{"Backup", "<dir>"}, {"Backup/Morvane-Updater", "<dir>"}}));
     }
 
     void a_second_updater_on_the_working_folder_is_turned_away()

@@ -93,5 +93,36 @@ TEST(InstallTransaction, RecoveryAfterTheCommitPointMakesTheStagedBackupsTheRest
                   {"latest", "<dir>"}, {"latest/a.dll", "original"}, {"manifest.json", R"({"game": "RE2"})"}}));
 }
 
+// Recovery acts only on the operations it knows: a journal of any other, however well formed, is
+// refused before anything in the game folder changes.
+TEST(InstallTransaction, RecoveryRefusesAJournalOfAnUnknownOperation)
+{
+    TempDir game;
+    game.write_file("a.dll", "installed");
+    game.write_file("n.dll", "added");
+    const auto store = backup_store_paths(game.path(), "RE2");
+    write_file(store.latest_dir / "a.dll", "original");
+    write_file(store.manifest_path, R"({"game": "RE2"})");
+    TransactionJournal journal;
+    journal.operation = "uninstall";
+    journal.subject = "uninstall of RE2";
+    journal.put_back = {"a.dll"};
+    journal.deleted = {"n.dll"};
+    journal.used_manifest = {{"game", "RE2"}, {"restore_available", false}};
+    write_journal(store, journal);
+    const auto before = snapshot_tree(game.path());
+
+    std::string message;
+    try {
+        recover_game_folder(game.path());
+    } catch (const UserError& error) {
+        message = error.what();
+    }
+
+    EXPECT_EQ(message,
+              "The record of an interrupted install or restore could not be read: " + path_to_utf8(store.journal_path));
+    EXPECT_EQ(snapshot_tree(game.path()), before);
+}
+
 } // namespace
 } // namespace morvane::testing
