@@ -1,13 +1,21 @@
 #include "install/nightly_restore.h"
 #include "install/transaction/restore_transaction.h"
 
+#include <cstdint>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
 #include "core/paths.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/change_steps.h"
+#include "install/transaction/restore_point.h"
 #include "tests/install/install_fixture.h"
+#include "tests/support/small_file_system.h"
 
 namespace morvane::testing {
 namespace {
@@ -73,6 +81,42 @@ TEST_F(NightlyRestore, PutsBackReplacedAndRemovedFilesAndDeletesAddedOnes)
     EXPECT_GE(written["restored_at"].get<double>(), before);
 
     EXPECT_EQ(error_text([&] { restore(); }), "No restore manifest was found for this game.");
+}
+
+// The key folder whose manifest is pinned in place as soon as the restore has cleared "latest" away, so
+// that deleting the manifest, the clean-up's next change, fails.
+fs::path key_dir_to_pin;
+
+void pin_manifest_once_latest_is_gone(std::uint64_t)
+{
+    std::error_code error;
+    if (!fs::exists(key_dir_to_pin / "latest", error) && fs::exists(key_dir_to_pin / "manifest.json", error)) {
+        if (!bind_over_itself(key_dir_to_pin / "manifest.json")) {
+            throw std::runtime_error("the manifest could not be pinned");
+        }
+        key_dir_to_pin.clear();
+    }
+}
+
+// A manifest the clean-up cannot delete stays behind marked used: no restore is offered from it again.
+TEST_F(NightlyRestore, AManifestTheCleanUpCannotDeleteOffersNoRestoreAgain)
+{
+    write_game_files({{"a.dll", "installed"}, {"n.dll", "new"}});
+    write_backups({{"a.dll", "original"}});
+    write_manifest(Json{{"game", "RE4"}, {"overwritten_files", {"a.dll"}}, {"new_files", {"n.dll"}}});
+
+    const auto outcome = run_with_private_mounts([&] {
+        key_dir_to_pin = key_dir();
+        set_change_step_observer(pin_manifest_once_latest_is_gone);
+        restore();
+        set_change_step_observer(nullptr);
+        const bool offered = has_active_restore_point(backup_store_paths(game_root_, "RE4"));
+        return std::string(offered ? "offered: " : "not offered: ") + error_text([&] { restore(); });
+    });
+
+    ASSERT_TRUE(outcome.has_value()) << "this system cannot give a process its own mounts without privileges";
+    EXPECT_EQ(*outcome, "not offered: There is no active restore point for this game right now.");
+    EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original"}}));
 }
 
 struct RefusalCase {

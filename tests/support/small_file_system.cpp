@@ -26,8 +26,8 @@ bool write_proc_file(const char* path, const std::string& text)
 }
 
 // Inside the child: become root of a new user namespace (mapped to the caller's ids, so files keep
-// their owner) with a private mount namespace, then mount the tmpfs.
-std::string enter_and_mount(const std::filesystem::path& mount_point, std::size_t size_bytes, bool& unsupported)
+// their owner) with a private mount namespace.
+std::string enter_private_mounts(bool& unsupported)
 {
     const auto uid = ::getuid();
     const auto gid = ::getgid();
@@ -42,10 +42,6 @@ std::string enter_and_mount(const std::filesystem::path& mount_point, std::size_
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return "<mounts could not be made private>";
-    }
-    const auto options = "size=" + std::to_string(size_bytes);
-    if (::mount("small", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        return "<tmpfs could not be mounted>";
     }
     return {};
 }
@@ -66,8 +62,7 @@ std::string read_all(int fd)
 
 } // namespace
 
-std::optional<std::string> run_on_small_file_system(const std::filesystem::path& mount_point, std::size_t size_bytes,
-                                                    const std::function<std::string()>& body)
+std::optional<std::string> run_with_private_mounts(const std::function<std::string()>& body)
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
@@ -77,7 +72,7 @@ std::optional<std::string> run_on_small_file_system(const std::filesystem::path&
     if (child == 0) {
         ::close(pipe_fds[0]);
         bool unsupported = false;
-        auto result = enter_and_mount(mount_point, size_bytes, unsupported);
+        auto result = enter_private_mounts(unsupported);
         if (result.empty()) {
             try {
                 result = body();
@@ -104,6 +99,23 @@ std::optional<std::string> run_on_small_file_system(const std::filesystem::path&
         return "<child failed: " + result + ">";
     }
     return result;
+}
+
+std::optional<std::string> run_on_small_file_system(const std::filesystem::path& mount_point, std::size_t size_bytes,
+                                                    const std::function<std::string()>& body)
+{
+    return run_with_private_mounts([&]() -> std::string {
+        const auto options = "size=" + std::to_string(size_bytes);
+        if (::mount("small", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return "<tmpfs could not be mounted>";
+        }
+        return body();
+    });
+}
+
+bool bind_over_itself(const std::filesystem::path& path)
+{
+    return ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 } // namespace morvane::testing
