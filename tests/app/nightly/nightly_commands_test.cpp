@@ -943,11 +943,16 @@ private slots:
         QTemporaryDir games;
         const auto re4 = make_game_folder(games, "RE4");
         const auto re8 = make_game_folder(games, "RE8");
+        // An earlier install's restore point, which a restore could take back to while the install works.
+        write_file(re4 / "Backup" / "Morvane-Updater" / "RE4" / "latest" / "openvr_api.dll", "openvr -1");
+        write_file(re4 / "Backup" / "Morvane-Updater" / "RE4" / "manifest.json",
+                   R"({"game": "RE4", "overwritten_files": ["openvr_api.dll"]})");
         // RE7's field names RE4's folder as well: its buttons change the same folder.
         auto window_owner = open_window(service, {{"RE4", re4}, {"RE7", re4}, {"RE8", re8}});
         TestWindow& window = *window_owner;
         check_and_wait(window);
         QCOMPARE(enabled(window.app->games.install_buttons), QStringList({"RE4", "RE7", "RE8"}));
+        QCOMPARE(enabled(window.app->games.restore_buttons), QStringList{"RE4"});
         window.dialogs->yes_no_answers = {true, true, true};
 
         install_button(window, "RE4")->click();
