@@ -93,12 +93,13 @@ void App::build_nightly_tab(QWidget* parent)
     int row = 1;
     for (const std::string_view key_view : GAME_KEYS) {
         const std::string key(key_view);
-        grid->addWidget(make_label(table, to_qstring(key), heading_font(), theme_color("text")), row, 0,
-                        Qt::AlignLeft | Qt::AlignVCenter);
+        auto* game_label = make_label(table, to_qstring(key), heading_font(), theme_color("text"));
+        grid->addWidget(game_label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
         auto* folder_entry = new QLineEdit(table);
         folder_entry->setObjectName(QStringLiteral("folder_entry_%1").arg(to_qstring(key)));
         set_style_role(folder_entry, DARK_ENTRY);
+        game_label->setBuddy(folder_entry); // the row's game is the field's visible label
         folder_entry->setAccessibleName(QStringLiteral("%1 folder").arg(to_qstring(key)));
         auto* folder_value = new BoundText(QString(), this);
         folder_value->bind(folder_entry);

@@ -39,7 +39,8 @@ void QtDialogs::show_error(const QString& text)
 
 bool QtDialogs::ask_yes_no(const QString& text)
 {
-    return run_message_box(owner_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    // "No" opens focused: every question asks before a change, which a stray Enter must never make.
+    return run_message_box(owner_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -52,8 +53,9 @@ std::optional<int> QtDialogs::ask_choice(const QString& text, const QStringList&
         buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
     }
     if (!buttons.empty()) {
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-        box.setEscapeButton(buttons.back()); // the last answer is the one that changes nothing
+        // The last answer is the one that changes nothing: it opens focused and answers Escape as well.
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.back()));
+        box.setEscapeButton(buttons.back());
     }
     box.exec();
     const auto picked = std::find(buttons.begin(), buttons.end(), box.clickedButton());

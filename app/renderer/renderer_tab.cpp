@@ -107,13 +107,13 @@ void App::build_fennick_tab(QWidget* parent)
 
     auto* notes_card = new Card(top_row, theme_color("#1f1207"), theme_color("#c9951a"));
     auto* notes_layout = make_card_layout(notes_card, 14, 12);
-    notes_layout->addWidget(
-        make_label(notes_card, QStringLiteral("Fennick's Renderer Notes"), heading_font(), theme_color("#ffd36b")), 0,
-        Qt::AlignLeft);
+    auto* notes_title =
+        make_label(notes_card, QStringLiteral("Fennick's Renderer Notes"), heading_font(), theme_color("#ffd36b"));
+    notes_layout->addWidget(notes_title, 0, Qt::AlignLeft);
     notes_layout->addSpacing(6);
     renderer.fennick_notes = make_notes_area(notes_card);
-    renderer.fennick_notes->setAccessibleName(QStringLiteral("Fennick's renderer notes"));
-    renderer.fennick_notes->setTabChangesFocus(true);                           // Tab moves on; the notes are read-only
+    notes_title->setBuddy(renderer.fennick_notes);    // its title is the name assistive tools give it
+    renderer.fennick_notes->setTabChangesFocus(true); // Tab moves on; the notes are read-only
     notes_card->follow_focus_of(renderer.fennick_notes, theme_color("accent")); // the card's ring shows the focus
     notes_layout->addWidget(renderer.fennick_notes, 1);
     top_grid->addWidget(notes_card, 0, 0);
@@ -153,8 +153,8 @@ void App::build_fennick_tab(QWidget* parent)
     grid->setRowMinimumHeight(1, 4 + 12);
     grid->setRowMinimumHeight(3, 4 + 14);
 
-    grid->addWidget(make_label(panel, QStringLiteral("RE9 Root Folder"), heading_font(), theme_color("#ffffff")), 0, 0,
-                    Qt::AlignLeft | Qt::AlignVCenter);
+    auto* folder_title = make_label(panel, QStringLiteral("RE9 Root Folder"), heading_font(), theme_color("#ffffff"));
+    grid->addWidget(folder_title, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
     // The games table made the RE9 value; this entry edits that very value.
     BoundText** shared = games.game_path_vars.find(FENNICK_GAME_KEY);
@@ -162,7 +162,7 @@ void App::build_fennick_tab(QWidget* parent)
     games.game_path_vars.insert_or_assign(FENNICK_GAME_KEY, renderer.fennick_path_var);
     renderer.fennick_path_entry = new QLineEdit(panel);
     renderer.fennick_path_entry->setObjectName(QStringLiteral("fennick_folder_entry"));
-    renderer.fennick_path_entry->setAccessibleName(QStringLiteral("RE9 folder"));
+    folder_title->setBuddy(renderer.fennick_path_entry); // its title is the name assistive tools give it
     set_style_role(renderer.fennick_path_entry, DARK_ENTRY);
     renderer.fennick_path_var->bind(renderer.fennick_path_entry);
     grid->addWidget(renderer.fennick_path_entry, 0, 1);
@@ -181,7 +181,8 @@ void App::build_fennick_tab(QWidget* parent)
                     Qt::AlignLeft | Qt::AlignTop);
     auto* status_label = make_label(panel, renderer.fennick_status_var->get(), body_font(), theme_color("muted"), 780);
     status_label->setTextFormat(Qt::PlainText);
-    status_label->setAccessibleName(QStringLiteral("Fennick renderer status"));
+    // Assistive tools read the status itself, as it shows; what it is about is its description.
+    status_label->setAccessibleDescription(QStringLiteral("Fennick renderer status"));
     renderer.fennick_status_var->bind(status_label);
     grid->addWidget(status_label, 2, 1, 1, 3, Qt::AlignLeft | Qt::AlignTop);
 
@@ -189,30 +190,31 @@ void App::build_fennick_tab(QWidget* parent)
     auto* buttons = new QHBoxLayout(button_row);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    const auto add_command = [&](const QString& text, const char* style_role, const QString& accessible_name,
-                                 bool enabled, std::function<void()> command) {
+    // A name for assistive tools begins with the button's text, so a speech-input user can say what they
+    // see; it adds where the button acts, or nothing.
+    const auto add_command = [&](const QString& text, const char* style_role, const QString& more_words, bool enabled,
+                                 std::function<void()> command) {
         auto* button = make_button(button_row, text, style_role);
-        button->setAccessibleName(accessible_name);
+        if (!more_words.isEmpty()) {
+            button->setAccessibleName(text + more_words);
+        }
         button->setEnabled(enabled);
         connect_command(button, std::move(command));
         buttons->addWidget(button);
         return button;
     };
-    renderer.fennick_check_button =
-        add_command(QStringLiteral("Check Fennick Release"), ACCENT_BUTTON,
-                    QStringLiteral("Check for a new Fennick release"), true, [this] { on_check_fennick_release(); });
-    renderer.fennick_install_button =
-        add_command(QStringLiteral("Install / Update Fennick"), ACCENT_BUTTON,
-                    QStringLiteral("Install or update Fennick in RE9"), false, [this] { on_install_fennick(); });
-    renderer.fennick_restore_button =
-        add_command(QStringLiteral("Restore Original Renderer"), ALT_BUTTON,
-                    QStringLiteral("Restore the original renderer in RE9"), false, [this] { on_restore_fennick(); });
+    renderer.fennick_check_button = add_command(QStringLiteral("Check Fennick Release"), ACCENT_BUTTON, QString(), true,
+                                                [this] { on_check_fennick_release(); });
+    renderer.fennick_install_button = add_command(QStringLiteral("Install / Update Fennick"), ACCENT_BUTTON,
+                                                  QStringLiteral(" in RE9"), false, [this] { on_install_fennick(); });
+    renderer.fennick_restore_button = add_command(QStringLiteral("Restore Original Renderer"), ALT_BUTTON,
+                                                  QStringLiteral(" in RE9"), false, [this] { on_restore_fennick(); });
     // Both change the RE9 folder: disabled from the moment an install or restore of it starts.
     guard_folder_button(game_key, renderer.fennick_install_button);
     guard_folder_button(game_key, renderer.fennick_restore_button);
-    renderer.fennick_page_button = add_command(QStringLiteral("Open Fennick Release Page"), ALT_BUTTON,
-                                               QStringLiteral("Open the Fennick release page in the browser"), true,
-                                               [this] { on_open_fennick_release_page(); });
+    renderer.fennick_page_button =
+        add_command(QStringLiteral("Open Fennick Release Page"), ALT_BUTTON, QStringLiteral(" in the browser"), true,
+                    [this] { on_open_fennick_release_page(); });
     buttons->addStretch(1);
     grid->addWidget(button_row, 4, 0, 1, 4);
 }

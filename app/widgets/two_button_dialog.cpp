@@ -50,6 +50,11 @@ TwoButtonDialog::TwoButtonDialog(QWidget* owner, const QString& text, const QStr
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
+    // The declining button opens focused and answers Enter, so a stray key press never accepts; Tab
+    // moves to the accepting button, which then answers Enter.
+    decline_button_->setDefault(true);
+    decline_button_->setFocus();
+
     connect(accept_button_, &QPushButton::clicked, this, &QDialog::accept);
     connect(decline_button_, &QPushButton::clicked, this, &QDialog::reject);
 }

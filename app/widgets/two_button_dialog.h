@@ -1,6 +1,6 @@
 // The window's own modal question with two named buttons: the accepting one (accent) at the left and
-// the declining one beside it. Closing its window counts as declining. It has a fixed size and stays
-// in front of the main window that owns it.
+// the declining one beside it, which opens focused. Closing its window counts as declining. It has a
+// fixed size and stays in front of the main window that owns it.
 #pragma once
 
 #include <QDialog>

@@ -1,5 +1,6 @@
 // The renderer tab's layout and folder row, its restore rule, and "Check FN-Upscaler GitHub" with its
 // warning, also through the real two-button dialog.
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,12 @@ QStringList label_texts(QWidget* parent)
     return texts;
 }
 
+QString accessible_name(QWidget* widget)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    return interface != nullptr ? interface->text(QAccessible::Name) : QString();
+}
+
 QLineEdit* games_row_entry(TestWindow& window)
 {
     return window.root.findChild<QLineEdit*>(QStringLiteral("folder_entry_RE9"));
@@ -53,6 +60,13 @@ void when_dialog_opens(const std::function<void(TwoButtonDialog*)>& action)
             when_dialog_opens(action);
         }
     });
+}
+
+// A key as the keyboard sends it: to the window's focused widget.
+void press(QWidget* window, Qt::Key key)
+{
+    QWidget* focused = window->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window, key);
 }
 
 } // namespace
@@ -119,11 +133,11 @@ private slots:
             QCOMPARE(button->text(), text);
             QCOMPARE(button->property(ROLE_PROPERTY).toString(), QString::fromLatin1(role));
             QCOMPARE(button->isEnabled(), enabled);
-            QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(text));
+            QVERIFY2(!accessible_name(button).isEmpty(), qPrintable(text));
         }
-        QCOMPARE(app.renderer.fennick_install_button->accessibleName(),
-                 QStringLiteral("Install or update Fennick in RE9"));
-        QCOMPARE(app.renderer.fennick_path_entry->accessibleName(), QStringLiteral("RE9 folder"));
+        QCOMPARE(accessible_name(app.renderer.fennick_install_button),
+                 QStringLiteral("Install / Update Fennick in RE9"));
+        QCOMPARE(accessible_name(app.renderer.fennick_path_entry), QStringLiteral("RE9 Root Folder"));
     }
 
     void the_re9_folder_is_one_value_in_both_tabs()
@@ -249,11 +263,14 @@ private slots:
 
     void the_upscaler_warning_is_a_fixed_two_button_dialog_data()
     {
-        QTest::addColumn<QString>("answer"); // which button, or "close" for the window frame
+        QTest::addColumn<QString>("answer"); // which button, "close" for the window frame, or the keys pressed
         QTest::addColumn<bool>("opened");
         QTest::newRow("OK, I Understand") << "accept" << true;
         QTest::newRow("Cancel") << "decline" << false;
         QTest::newRow("closing its window") << "close" << false;
+        // A risk warning opens on "Cancel": Enter accepts only once the player has moved to the other button.
+        QTest::newRow("Enter as it opens") << "enter" << false;
+        QTest::newRow("Tab, then Enter") << "tab, enter" << true;
     }
 
     void the_upscaler_warning_is_a_fixed_two_button_dialog()
@@ -287,6 +304,11 @@ private slots:
                 dialog->accept_button()->click();
             } else if (answer == "decline") {
                 dialog->decline_button()->click();
+            } else if (answer.endsWith("enter")) {
+                if (answer.startsWith("tab")) {
+                    press(dialog, Qt::Key_Tab);
+                }
+                press(dialog, Qt::Key_Return);
             } else {
                 dialog->close();
             }

@@ -1,20 +1,27 @@
-// The window for keyboard users and assistive tools: every control has a name that says what it does,
-// the focus always shows, Enter and Space press a focused button, Tab leaves the activity log, and a
-// folder field shows its whole path on hover.
+// The window for keyboard users and assistive tools: every control has a name that says what it does
+// and begins with what it shows, the focus always shows, Enter and Space press a focused button, a
+// question opens on its safe answer, Tab leaves the activity log, and a folder field shows its whole
+// path on hover.
 #include <algorithm>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
+#include "app/platform/qt_dialogs.h"
 #include "app/widgets/theme.h"
 #include "tests/app/support/test_window.h"
 
@@ -42,6 +49,38 @@ QList<QWidget*> controls_in(QWidget* parent)
         }
     }
     return controls;
+}
+
+bool is_field(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) != nullptr ||
+           (widget->inherits("QAbstractScrollArea") && widget->focusPolicy() != Qt::NoFocus);
+}
+
+// What a button, label or field shows as its label, as a speech-input user would say it: a button's or
+// label's own text, a field's label (the one whose buddy it is); without mnemonic marks or a closing
+// ellipsis. None for a field that no label names.
+std::optional<QString> visible_label(QWidget* widget)
+{
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+    } else {
+        const QList<QLabel*> labels = widget->window()->findChildren<QLabel*>();
+        const auto names =
+            std::find_if(labels.begin(), labels.end(), [&](QLabel* label) { return label->buddy() == widget; });
+        if (names == labels.end()) {
+            return std::nullopt;
+        }
+        text = (*names)->text();
+    }
+    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    if (text.endsWith(QStringLiteral("..."))) {
+        text.chop(3);
+    }
+    return text.simplified();
 }
 
 int pixels_of(const QImage& image, const QColor& color)
@@ -93,6 +132,70 @@ private slots:
             names << accessible_name(control);
         }
         QCOMPARE(names.removeDuplicates(), 0);
+    }
+
+    // A speech-input user says what they see ("Label in Name"), and a screen-reader user hears what a
+    // label shows: every button, field and label of both tabs has an accessible name that begins with
+    // its visible label, more words may follow. So a label with a name of its own still shows its text.
+    void accessible_names_begin_with_the_visible_label()
+    {
+        TestWindow window;
+        int walked = 0;
+        for (QWidget* tab : {window.app->page.nightly_tab, window.app->page.fennick_tab}) {
+            for (QWidget* widget : tab->findChildren<QWidget*>()) {
+                if (qobject_cast<QAbstractButton*>(widget) == nullptr && qobject_cast<QLabel*>(widget) == nullptr &&
+                    !is_field(widget)) {
+                    continue;
+                }
+                const QString name = accessible_name(widget).simplified();
+                const std::optional<QString> label = visible_label(widget);
+                const QString shown = QStringLiteral("%1 named \"%2\"").arg(widget->metaObject()->className(), name);
+                QVERIFY2(label.has_value(), qPrintable(shown + " has no label whose buddy it is"));
+                QVERIFY2(name.startsWith(*label, Qt::CaseInsensitive),
+                         qPrintable(shown + " does not begin with \"" + *label + "\""));
+                ++walked;
+            }
+        }
+        QVERIFY(walked > 60);
+    }
+
+    void questions_open_on_their_safe_answer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("yes/no question") << "yes_no"
+                                         << "No";
+        QTest::newRow("choice") << "choice"
+                                << "Keep Open";
+    }
+
+    // A stray Enter answers what the question opens on: the answer that changes nothing.
+    void questions_open_on_their_safe_answer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, focused);
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString focused_text;
+        QTimer::singleShot(0, &owner, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* focus = box != nullptr ? box->focusWidget() : nullptr;
+            if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+                focused_text = button->text().remove('&');
+            }
+            if (box != nullptr) {
+                QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+            }
+        });
+
+        if (kind == "yes_no") {
+            QVERIFY(!dialogs.ask_yes_no(QStringLiteral("Continue?")));
+        } else {
+            const std::optional<int> answer = dialogs.ask_choice(
+                QStringLiteral("Close?"), {QStringLiteral("Close When Finished"), QStringLiteral("Keep Open")});
+            QCOMPARE(answer, std::optional<int>(1));
+        }
+        QCOMPARE(focused_text, focused);
     }
 
     void game_row_names_say_what_they_act_on_data()
