@@ -300,6 +300,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     const auto layout = choose_runtime_layout(game_root);
     auto plan = plan_install_actions(package.packages, layout);
     refuse_targets_in_backup_store(plan, package.packages, game_root);
+    refuse_targets_through_outside_links(plan, package.packages, game_root);
     auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
     const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
     auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);
