@@ -291,7 +291,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    InstallTransaction transaction(game_root, store, "install into " + std::string(game_key));
+    InstallTransaction transaction(game_root, store, journal_subject("install", game_key));
     transaction.begin();
     // Unpacked on the game folder's file system, so the package files move into place by rename.
     const ScratchDir scratch(store.work_dir);
