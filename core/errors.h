@@ -33,4 +33,12 @@ public:
     OperationCancelled() : std::runtime_error("Install cancelled.") {}
 };
 
+// The build an install was asked for is already what the game folder's restore point records as
+// installed: nothing was changed, and the message says so. Not a failure, so not a UserError: the
+// install command shows it as information.
+class AlreadyInstalled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace morvane

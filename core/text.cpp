@@ -1,5 +1,8 @@
 #include "core/text.h"
 
+#include <array>
+#include <cstdio>
+
 namespace morvane {
 
 char ascii_lower(char c)
@@ -14,6 +17,21 @@ std::string ascii_lower(std::string_view text)
         c = ascii_lower(c);
     }
     return lowered;
+}
+
+std::string escape_control_characters(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\u%04X", static_cast<unsigned>(c));
+            shown += escaped.data();
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 std::string join_texts(const std::vector<std::string>& texts, std::string_view separator)

@@ -4,9 +4,6 @@
 
 namespace morvane {
 
-namespace {
-
-// Length of the well-formed sequence that starts at `pos`, or 0 when the bytes there are ill-formed.
 std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -49,8 +46,6 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos)
     }
     return length;
 }
-
-} // namespace
 
 bool is_valid_utf8(std::string_view bytes)
 {

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
+#include "install/transaction/link_guard.h"
 
 namespace morvane {
 
@@ -116,6 +117,18 @@ void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<P
         const auto target = action_target(action, plan, packages);
         if (matcher.inside_store(path_from_utf8(target))) {
             throw UserError("The package lists a file inside the updater's backup folder: " + std::string(target));
+        }
+    }
+}
+
+void refuse_targets_through_outside_links(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                                          const fs::path& game_root)
+{
+    OutsideLinkFinder finder(game_root);
+    for (const auto& action : plan.actions) {
+        if (const auto link = finder.find(action_target(action, plan, packages))) {
+            throw UserError("The install would write through a link out of the game folder: " +
+                            path_to_utf8(link->linked_folder) + " leads to " + path_to_utf8(link->leads_to) + ".");
         }
     }
 }

@@ -53,4 +53,10 @@ InstallPlan plan_install_actions(const std::vector<PackageFiles>& packages, cons
 void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
                                     const std::filesystem::path& game_root);
 
+// Throws UserError "The install would write through a link out of the game folder: {linked folder} leads
+// to {where}." for the first planned target whose folder leads out of the game folder through a link
+// (a symbolic link or a junction), which a restore could then not follow back. Changes nothing.
+void refuse_targets_through_outside_links(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                                          const std::filesystem::path& game_root);
+
 } // namespace morvane

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
 #include "core/fs/file_operations.h"
+#include "core/json/json_document.h"
 #include "core/json/json_object_writer.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -25,6 +26,7 @@
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
 #include "install/transaction/recovery.h"
+#include "install/transaction/restore_point.h"
 #include "install/transaction/transaction_files.h"
 
 namespace morvane {
@@ -274,6 +276,53 @@ Json with_file_lists(Json fields, FileLists&& lists)
     return fields;
 }
 
+// Whether the key's restore point records this release as installed (its tag and the download address
+// of every package asset) and is still available.
+bool restore_point_records(const BackupStore& store, const NightlyRelease& release_data)
+{
+    const auto manifest = load_json_file(store.manifest_path);
+    std::error_code error;
+    if (!manifest || !offers_restore_point(*manifest) || !fs::is_directory(store.latest_dir, error) ||
+        manifest->value("release_tag", Json()) != release_data.tag_name) {
+        return false;
+    }
+    Json urls = Json::object();
+    for (auto name : NIGHTLY_PACKAGE_ASSETS) {
+        urls[std::string(name)] = text_or_empty(release_data.assets.at(std::string(name)).download_url);
+    }
+    return manifest->value("installed_from_url", Json()) == urls;
+}
+
+// Whether the game folder already holds every file of the plan, byte for byte, and nothing the plan
+// would remove.
+bool holds_the_package(const fs::path& game_root, const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                       const RuntimeLayout& layout)
+{
+    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / fs::path(layout.inactive_runtime))) {
+        return false;
+    }
+    return std::all_of(plan.actions.begin(), plan.actions.end(), [&](const InstallAction& action) {
+        return same_content(action_source(action, packages),
+                            game_root / path_from_utf8(action_target(action, plan, packages)));
+    });
+}
+
+// Another copy of the updater, waiting for the folder as this one did, may have just installed the same
+// build: installing it again would make the first install's files the restore point, and the player's
+// own files would be gone. The tag and addresses alone do not tell, since a release's assets may be
+// uploaded again under the same addresses; the files do.
+void refuse_installing_again(const BackupStore& store, const NightlyRelease& release_data, const fs::path& game_root,
+                             const InstallPlan& plan, const std::vector<PackageFiles>& packages,
+                             const RuntimeLayout& layout)
+{
+    if (restore_point_records(store, release_data) && holds_the_package(game_root, plan, packages, layout)) {
+        const auto tag = text_or_empty(release_data.tag_name);
+        throw AlreadyInstalled("This build (" + (tag.empty() ? std::string("None") : tag) +
+                               ") is already installed in " + path_to_utf8(game_root) +
+                               ". Nothing was changed, and the restore point from before it is kept.");
+    }
+}
+
 } // namespace
 
 Json backup_and_install(std::string_view game_key, const NightlyRelease& release_data, const fs::path& game_root_path,
@@ -293,7 +342,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    InstallTransaction transaction(game_root, store, "install into " + std::string(game_key));
+    InstallTransaction transaction(game_root, store, journal_subject("install", game_key));
     transaction.begin();
     // Unpacked on the game folder's file system, so the package files move into place by rename.
     const ScratchDir scratch(store.work_dir);
@@ -302,6 +351,8 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     const auto layout = choose_runtime_layout(game_root);
     auto plan = plan_install_actions(package.packages, layout);
     refuse_targets_in_backup_store(plan, package.packages, game_root);
+    refuse_targets_through_outside_links(plan, package.packages, game_root);
+    refuse_installing_again(store, release_data, game_root, plan, package.packages, layout);
     auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
     const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
     auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);

@@ -14,6 +14,9 @@ namespace morvane {
 // file it replaces or removes under Backup/Morvane-Updater/{game_key}, copies the package in and
 // returns the manifest it wrote beside "latest". `progress` receives the download progress.
 // Holds the game folder's lock for the whole call and first recovers what an interrupted run left.
+// When the folder's restore point records this release (tag and download addresses) as installed and is
+// still available, and the game folder holds the downloaded package byte for byte, changes nothing in
+// the game folder and throws AlreadyInstalled saying so.
 // Throws UserError with one of the install's sentences, HttpStatusError, or the archive and file-system
 // errors. A failure, or the end of the process at any instant, leaves the game folder and the previous
 // restore point as they were (after recovery), unless the install had already completed.

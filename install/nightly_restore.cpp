@@ -41,7 +41,7 @@ Json restore_previous_install(std::string_view game_key, const fs::path& game_ro
 
     TransactionJournal journal;
     journal.operation = "restore";
-    journal.subject = "restore of " + std::string(game_key);
+    journal.subject = journal_subject("restore", game_key);
     journal.put_back = std::move(point.overwritten_files);
     for (const auto rel_path : point.removed_files) {
         journal.put_back.push_back(rel_path);

@@ -116,7 +116,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    InstallTransaction transaction(game_root, store, "Fennick renderer install into " + std::string(FENNICK_GAME_KEY));
+    InstallTransaction transaction(game_root, store, journal_subject("install", FENNICK_BACKUP_KEY));
     transaction.begin();
     const ScratchDir scratch(store.work_dir);
     const auto archive = scratch.path() / archive_name;

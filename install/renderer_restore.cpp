@@ -13,6 +13,7 @@
 #include "install/transaction/recovery.h"
 #include "install/transaction/restore_point.h"
 #include "install/transaction/restore_transaction.h"
+#include "install/transaction/transaction_journal.h"
 
 namespace morvane {
 
@@ -46,7 +47,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
     }
     TransactionJournal journal;
     journal.operation = "restore";
-    journal.subject = "Fennick renderer restore in " + std::string(FENNICK_GAME_KEY);
+    journal.subject = journal_subject("restore", FENNICK_BACKUP_KEY);
     journal.put_back = {FENNICK_REQUIRED_FILES[0]};
     // What goes back follows the content of "latest", not the manifest's file lists.
     if (fs::is_regular_file(store.latest_dir / plugin_dll, error)) {

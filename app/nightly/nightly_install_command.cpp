@@ -6,6 +6,7 @@
 #include "app/shell/event_log_warning.h"
 #include "app/tasks/download_reporter.h"
 #include "app/widgets/text_conversion.h"
+#include "core/errors.h"
 #include "core/records/state.h"
 #include "core/text.h"
 #include "install/nightly_install.h"
@@ -99,6 +100,14 @@ void App::on_install_game(const std::string& game_key)
                         QStringLiteral("The install into %1 finished, but its result could "
                                        "not be shown: ")
                             .arg(to_qstring(game_key))};
+            } catch (const AlreadyInstalled& installed) {
+                // Another copy of the updater installed this build meanwhile: information, not a failure.
+                return {[game_key, text = QString::fromUtf8(installed.what())](App& app) {
+                            app.log(QStringLiteral("%1: %2").arg(to_qstring(game_key), text));
+                            app.set_status(QStringLiteral("Nightly install: nothing to do"));
+                            app.dependencies.dialogs->show_info(text);
+                        },
+                        UiChannel::DEFAULT_FAILURE_PREFIX};
             } catch (...) {
                 return failure_step(std::current_exception(), {"Install failed: ", "HTTP error during install: "});
             }

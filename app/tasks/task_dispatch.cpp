@@ -91,8 +91,16 @@ void App::recover_known_folders()
     for (const std::string_view key : GAME_KEYS) {
         const auto folder = get_game_root_for_game(key);
         if (is_valid_folder(folder) && needs_recovery(*folder)) {
-            start_folder_operation(*folder, key, [](const UiChannel&, SharedRecords&) {
-                return FinalStep{[](App&) {}, {}};
+            // The recovery the operation makes first is tried once more here, so that a folder recovery
+            // cannot mend reaches the player in the log and an error box, with the sentence that says
+            // what to do; it is shown again at each start until it is resolved.
+            start_folder_operation(*folder, key, [folder = *folder](const UiChannel&, SharedRecords&) {
+                try {
+                    recover_game_folder(folder); // nothing left to do when the first attempt succeeded
+                    return FinalStep{[](App&) {}, {}};
+                } catch (...) {
+                    return failure_step(std::current_exception(), {"", ""});
+                }
             });
         }
     }

@@ -10,6 +10,7 @@
 
 #include "core/fs/disk_space.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace morvane {
@@ -36,6 +37,8 @@ constexpr std::uint16_t UNICODE_PATH_FIELD = 0x7075;
 constexpr std::uint16_t ENCRYPTED_FLAG = 0x0001;
 constexpr std::uint16_t STORED = 0;
 constexpr std::uint16_t DEFLATED = 8;
+
+constexpr std::string_view FEWER_RECORDS = "its central directory holds fewer records than its end record declares";
 
 // Directory bytes read at once: a few thousand records.
 constexpr std::size_t DIRECTORY_READ_SIZE = 256 * 1024;
@@ -205,9 +208,11 @@ ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
     if (!one_disk) {
         fail("it is split over several disks");
     }
-    if (directory_offset_ > directory_end || directory_size_ > directory_end - directory_offset_ ||
-        entry_count_ > directory_size_ / DIRECTORY_RECORD_SIZE) {
+    if (directory_offset_ > directory_end || directory_size_ > directory_end - directory_offset_) {
         fail("its central directory is damaged");
+    }
+    if (entry_count_ > directory_size_ / DIRECTORY_RECORD_SIZE) {
+        fail(FEWER_RECORDS);
     }
 }
 
@@ -232,7 +237,15 @@ std::string_view ArchiveDirectory::peek(std::size_t size)
 std::optional<ArchiveEntry> ArchiveDirectory::next()
 {
     if (next_index_ == entry_count_) {
+        // Other tools read on to a record the end record does not count; none is left unseen here.
+        const auto after = read_at(file_, directory_offset_ + consumed_, DIRECTORY_RECORD_SIGNATURE.size());
+        if (after && after->starts_with(DIRECTORY_RECORD_SIGNATURE)) {
+            fail("its central directory holds more records than its end record declares");
+        }
         return std::nullopt;
+    }
+    if (consumed_ == directory_size_) {
+        fail(FEWER_RECORDS);
     }
     const auto fixed = peek(DIRECTORY_RECORD_SIZE);
     if (!fixed.starts_with(DIRECTORY_RECORD_SIGNATURE)) {
@@ -247,6 +260,7 @@ std::optional<ArchiveEntry> ArchiveDirectory::next()
 
     ArchiveEntry entry;
     entry.index = next_index_;
+    entry.stored_name = stored_name;
     entry.flags = le16(record, 8);
     entry.method = le16(record, 10);
     entry.crc = le32(record, 16);
@@ -302,8 +316,8 @@ struct ArchiveContent::Inflater {
 
 std::runtime_error entry_error(const fs::path& zip_path, const ArchiveEntry& entry, std::string_view reason)
 {
-    return std::runtime_error("Could not extract " + entry.name + " from archive " + path_to_utf8(zip_path) + ": " +
-                              std::string(reason));
+    return std::runtime_error("Could not extract " + escape_control_characters(entry.name) + " from archive " +
+                              path_to_utf8(zip_path) + ": " + std::string(reason));
 }
 
 ArchiveContent::ArchiveContent(fs::path zip_path)
@@ -318,6 +332,32 @@ ArchiveContent::ArchiveContent(fs::path zip_path)
 
 ArchiveContent::~ArchiveContent() = default;
 
+std::uint64_t ArchiveContent::data_offset(const ArchiveEntry& entry)
+{
+    // The header and the name it should repeat, read at once.
+    const auto size = LOCAL_HEADER_SIZE + entry.stored_name.size();
+    const auto header = entry.local_header_offset <= file_size_ - std::min<std::uint64_t>(file_size_, size)
+                            ? read_at(file_, entry.local_header_offset, size)
+                            : std::nullopt;
+    if (!header || !header->starts_with(LOCAL_HEADER_SIGNATURE)) {
+        throw entry_error(zip_path_, entry, "its data is damaged");
+    }
+    if (le16(*header, 26) != entry.stored_name.size() ||
+        std::string_view(*header).substr(LOCAL_HEADER_SIZE) != entry.stored_name) {
+        throw entry_error(zip_path_, entry, "its local header names another file");
+    }
+    const auto offset = entry.local_header_offset + LOCAL_HEADER_SIZE + le16(*header, 26) + le16(*header, 28);
+    if (offset > file_size_ || entry.compressed_size > file_size_ - offset) {
+        throw entry_error(zip_path_, entry, "its data is damaged");
+    }
+    return offset;
+}
+
+ArchiveContent::Extent ArchiveContent::extent(const ArchiveEntry& entry)
+{
+    return {entry.local_header_offset, data_offset(entry) + entry.compressed_size};
+}
+
 void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(std::string_view)>& consume)
 {
     if ((entry.flags & ENCRYPTED_FLAG) != 0) {
@@ -328,17 +368,7 @@ void ArchiveContent::read(const ArchiveEntry& entry, const std::function<void(st
                           "it is compressed by a method this updater cannot unpack (" + std::to_string(entry.method) +
                               ")");
     }
-    const auto header = entry.local_header_offset <= file_size_ - std::min<std::uint64_t>(file_size_, LOCAL_HEADER_SIZE)
-                            ? read_at(file_, entry.local_header_offset, LOCAL_HEADER_SIZE)
-                            : std::nullopt;
-    if (!header || !header->starts_with(LOCAL_HEADER_SIGNATURE)) {
-        throw entry_error(zip_path_, entry, "its data is damaged");
-    }
-    const auto data_offset = entry.local_header_offset + LOCAL_HEADER_SIZE + le16(*header, 26) + le16(*header, 28);
-    if (data_offset > file_size_ || entry.compressed_size > file_size_ - data_offset) {
-        throw entry_error(zip_path_, entry, "its data is damaged");
-    }
-    file_.seekg(static_cast<std::streamoff>(data_offset));
+    file_.seekg(static_cast<std::streamoff>(data_offset(entry)));
 
     std::uint64_t unread = entry.compressed_size;
     std::uint64_t produced = 0;

@@ -26,6 +26,7 @@ struct ArchiveEntry {
     // UTF-8: a name marked as UTF-8, or one that is well-formed UTF-8, is taken as it is; any other
     // name is read as code page 437, as the tools that wrote such archives did.
     std::string name;
+    std::string stored_name; // the name's bytes as the record stores them, which the local header repeats
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint32_t crc = 0;
@@ -38,7 +39,8 @@ struct ArchiveEntry {
 
 // Walks the central directory of an archive from its first record to its last, reading only one
 // record at a time. Throws std::runtime_error "Could not open archive {path}: {reason}" for a file that
-// cannot be read, is not a zip archive, spans several disks or whose directory is damaged.
+// cannot be read, is not a zip archive, spans several disks or whose directory is damaged, and for a
+// directory that holds more or fewer records than its end record declares (found at the last record).
 class ArchiveDirectory {
 public:
     explicit ArchiveDirectory(std::filesystem::path zip_path);
@@ -67,7 +69,8 @@ private:
     std::uint64_t buffer_offset_ = 0;
 };
 
-// The error "Could not extract {name} from archive {path}: {reason}".
+// The error "Could not extract {name} from archive {path}: {reason}"; control characters of the name
+// are shown as \u00XX.
 std::runtime_error entry_error(const std::filesystem::path& zip_path, const ArchiveEntry& entry,
                                std::string_view reason);
 
@@ -82,6 +85,15 @@ public:
 
     const std::filesystem::path& zip_path() const { return zip_path_; }
 
+    // The bytes the entry takes in the archive, from its local header to the end of its data: [first, end).
+    struct Extent {
+        std::uint64_t first = 0;
+        std::uint64_t end = 0;
+    };
+    // Throws std::runtime_error "Could not extract ..." for an entry whose local header is missing,
+    // names another file than its central record, or whose data lies outside the archive.
+    Extent extent(const ArchiveEntry& entry);
+
     // Passes the entry's unpacked bytes to `consume`, piece by piece and in order. Throws
     // std::runtime_error "Could not extract {name} from archive {path}: {reason}" for an entry that needs
     // a password, uses a compression method other than storing and deflating, lies outside the archive
@@ -92,6 +104,9 @@ public:
 
 private:
     struct Inflater;
+
+    // The offset of the entry's data, after its checked local header.
+    std::uint64_t data_offset(const ArchiveEntry& entry);
 
     std::filesystem::path zip_path_;
     std::ifstream file_;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,8 @@
 #include "core/fs/disk_space.h"
 #include "core/fs/file_operations.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "install/archive/case_folding.h"
 #include "install/archive/entry_name.h"
 #include "install/archive/zip_archive.h"
 #include "install/staging/staging.h"
@@ -136,32 +139,118 @@ void unpack_entries(const fs::path& zip_path, const fs::path& extract_dir, Entry
     }
 }
 
+// The text by which two targets are the same file on the platform the program runs on: Windows
+// compares names without regard to case, in every script; other systems compare them exactly.
+std::string target_identity(const fs::path& target)
+{
+#ifdef _WIN32
+    return fold_case(path_to_utf8(target));
+#else
+    return path_to_utf8(target);
+#endif
+}
+
+// The entry at `index`, from a walk of the directory from its start. For the sentences of refusals.
+ArchiveEntry entry_at(ArchiveDirectory& directory, std::uint64_t index)
+{
+    directory.rewind();
+    while (auto entry = directory.next()) {
+        if (entry->index == index) {
+            return *entry;
+        }
+    }
+    throw std::logic_error("no such entry");
+}
+
+// Throws for two entries whose bytes in the archive overlap: several records naming the same data would
+// unpack it again and again.
+void refuse_overlapping_entries(ArchiveDirectory& directory,
+                                std::vector<std::pair<ArchiveContent::Extent, std::uint64_t>>& extents)
+{
+    std::sort(extents.begin(), extents.end(),
+              [](const auto& left, const auto& right) { return left.first.first < right.first.first; });
+    for (std::size_t at = 1; at < extents.size(); ++at) {
+        if (extents[at].first.first < extents[at - 1].first.end) {
+            const auto [earlier, later] = std::minmax(extents[at - 1].second, extents[at].second);
+            throw entry_error(directory.zip_path(), entry_at(directory, later),
+                              "its data overlaps that of " +
+                                  escape_control_characters(entry_at(directory, earlier).name));
+        }
+        extents[at].first.end = std::max(extents[at].first.end, extents[at - 1].first.end);
+    }
+}
+
+// Of the file entries whose indices are given (those that share a hash of their folded targets), throws
+// for the first one whose target is the same file as an earlier entry's.
+void refuse_repeated_targets(ArchiveDirectory& directory, const std::vector<std::uint64_t>& suspects)
+{
+    std::map<std::string, ArchiveEntry> first_of_target;
+    directory.rewind();
+    while (const auto entry = directory.next()) {
+        if (!std::binary_search(suspects.begin(), suspects.end(), entry->index)) {
+            continue;
+        }
+        const auto [earlier, added] =
+            first_of_target.try_emplace(target_identity(clean_archive_entry_name(entry->name)), *entry);
+        if (!added) {
+            throw entry_error(directory.zip_path(), *entry,
+                              "it would be written to the same file as " +
+                                  escape_control_characters(earlier->second.name));
+        }
+    }
+}
+
 // What the extraction must know of the whole archive before it writes anything.
 struct ArchiveSurvey {
     std::uintmax_t declared_size = 0; // of the file entries; the disk must hold them all
-    // Whether two file entries may unpack to the same file (letter case aside, as on Windows): then only
-    // one thread may unpack, so that the later entry wins as it does in a single pass.
+    // Whether two file entries may unpack to the same file on a file system that ignores letter case:
+    // then only one thread may unpack, so that the later entry wins as it does in a single pass.
     bool may_repeat_targets = false;
 };
 
-// Reads the whole directory once, which also finds a damaged one before anything is written. Targets
-// are compared by a hash of their cleaned names, eight bytes an entry; two names that merely share a
-// hash cost only the second thread.
+// Reads the whole directory and every local header once, before anything is written, and refuses what
+// no honest archive holds: a damaged directory or one whose record count is false, a name with a NUL
+// (the system would cut it there), a local header that names another file than its record, entries
+// whose bytes overlap, and two file entries that would be written to the same file. Targets are compared
+// by a hash of their case-folded cleaned names, eight bytes an entry; only names that share a hash are
+// read again and compared whole.
 ArchiveSurvey survey(ArchiveDirectory& directory)
 {
     ArchiveSurvey result;
-    std::vector<std::size_t> target_hashes;
+    ArchiveContent content(directory.zip_path());
+    std::vector<std::pair<std::size_t, std::uint64_t>> target_hashes; // and the entry's index
+    std::vector<std::pair<ArchiveContent::Extent, std::uint64_t>> extents;
     target_hashes.reserve(static_cast<std::size_t>(directory.entry_count()));
+    extents.reserve(static_cast<std::size_t>(directory.entry_count()));
     while (const auto entry = directory.next()) {
+        if (entry->name.find('\0') != std::string::npos) {
+            throw entry_error(directory.zip_path(), *entry, "its name holds a NUL character");
+        }
+        extents.emplace_back(content.extent(*entry), entry->index);
         if (!entry->names_folder()) {
             result.declared_size +=
                 std::min(entry->size, std::numeric_limits<std::uintmax_t>::max() - result.declared_size);
-            target_hashes.push_back(std::hash<std::string>{}(lower_case_path(clean_archive_entry_name(entry->name))));
+            const auto folded = fold_case(path_to_utf8(clean_archive_entry_name(entry->name)));
+            target_hashes.emplace_back(std::hash<std::string>{}(folded), entry->index);
         }
     }
-    directory.rewind();
+    refuse_overlapping_entries(directory, extents);
+    extents = {};
+
     std::sort(target_hashes.begin(), target_hashes.end());
-    result.may_repeat_targets = std::adjacent_find(target_hashes.begin(), target_hashes.end()) != target_hashes.end();
+    std::vector<std::uint64_t> suspects;
+    for (std::size_t at = 1; at < target_hashes.size(); ++at) {
+        if (target_hashes[at].first == target_hashes[at - 1].first) {
+            suspects.push_back(target_hashes[at - 1].second);
+            suspects.push_back(target_hashes[at].second);
+        }
+    }
+    if (!suspects.empty()) {
+        std::sort(suspects.begin(), suspects.end());
+        refuse_repeated_targets(directory, suspects);
+        result.may_repeat_targets = true;
+    }
+    directory.rewind();
     return result;
 }
 

@@ -15,7 +15,11 @@ namespace morvane {
 // std::runtime_error "Could not open archive ..." or "Could not extract ..." (see ArchiveDirectory and
 // ArchiveContent) for a file that is not a zip archive, a damaged archive or entry, an entry that needs a
 // password, and an entry that unpacks to more bytes than it declares (nothing past the declared size is
-// written); also for a file entry whose name cleans to nothing. A failed write throws
+// written); also for a file entry whose name cleans to nothing. Before anything is written, it throws
+// the same errors for what no honest archive holds: a directory with more or fewer records than its end
+// record declares, a name holding a NUL, a local header naming another file than its record, entries
+// whose bytes overlap, and two file entries that would be written to the same file (on Windows without
+// regard to case, in every script; elsewhere byte for byte). A failed write throws
 // std::filesystem::filesystem_error at once, naming the file.
 // Entries may be unpacked on two threads: after a failure no further entry is started (the one the
 // other thread is unpacking is finished), and the failure reported is that of the first failing entry in

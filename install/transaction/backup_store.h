@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace morvane {
@@ -9,6 +10,8 @@ namespace morvane {
 inline constexpr std::string_view BACKUP_STORE_FOLDER = "Morvane-Updater";
 
 struct BackupStore {
+    std::filesystem::path game_root; // normalised
+    std::string key;
     std::filesystem::path key_dir;
     std::filesystem::path latest_dir;    // "latest": the backups of the last install under the key
     std::filesystem::path manifest_path; // "manifest.json": the manifest of that install
@@ -19,7 +22,10 @@ struct BackupStore {
     // backups and manifest until they take over); it lies on the game folder's file system, so files
     // move from it into the game folder by rename.
     std::filesystem::path work_dir;
-    std::filesystem::path staging_dir;          // the new backups, which become "latest"
+    std::filesystem::path staging_dir; // the new backups, which become "latest"
+    // Present from just after an install's journal is written until the journal is deleted: it tells that
+    // the game folder may have been changed, so staged backups without a journal are kept.
+    std::filesystem::path changes_marker_path;
     std::filesystem::path staged_manifest_path; // the new manifest, renamed over "manifest.json"
     std::filesystem::path retired_dir;          // the replaced "latest" while the new one takes its place
 };

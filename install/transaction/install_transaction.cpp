@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -49,6 +50,15 @@ void add_missing_folders(const fs::path& game_root, std::string_view target, std
             missing.push_back(text);
         }
         seen.insert(std::move(text));
+    }
+}
+
+void remove_changes_marker(const BackupStore& store)
+{
+    if (exists_no_follow(store.changes_marker_path)) {
+        count_change_step();
+        std::error_code error;
+        fs::remove(store.changes_marker_path, error);
     }
 }
 
@@ -119,7 +129,8 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
         }
     }
     sync_file_system(game_root);
-    // The journal goes first: without it the staged backups are plain leftovers.
+    // The marker goes first, then the journal: without both, the staged backups are plain leftovers.
+    remove_changes_marker(store);
     remove_journal(store);
     remove_work_dir(store);
 }
@@ -245,6 +256,12 @@ void InstallTransaction::commit(const std::function<void(AtomicFileWriter&)>& wr
     std::size_t installs_begun = 0;
     std::vector<const std::string*> removed;
     try {
+        // From here on the game folder may change: should the journal be lost, the staged backups are kept.
+        count_change_step();
+        if (!std::ofstream(store_.changes_marker_path)) {
+            throw fs::filesystem_error("cannot create", store_.changes_marker_path,
+                                       std::make_error_code(std::errc::io_error));
+        }
         for (const auto& folder : journal.created_dirs) {
             count_change_step();
             fs::create_directory(game_root_ / path_from_utf8(folder));

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <system_error>
-#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -12,44 +11,45 @@ namespace morvane {
 
 namespace {
 
-// Answers "does this folder, with its links followed, lie within the root?" once per folder.
-class FolderCheck {
-public:
-    explicit FolderCheck(const fs::path& root) : root_(root), resolved_root_(resolve(root)) {}
-
-    bool inside(const fs::path& rel_path)
-    {
-        const auto folder = (root_ / rel_path).parent_path();
-        const auto [known, added] = answers_.try_emplace(path_to_utf8(folder), false);
-        if (added) {
-            known->second = is_within(resolved_root_, resolve(folder));
-        }
-        return known->second;
-    }
-
-private:
-    static fs::path resolve(const fs::path& path)
-    {
-        std::error_code error;
-        auto resolved = fs::weakly_canonical(path, error);
-        return error ? path : resolved;
-    }
-
-    fs::path root_;
-    fs::path resolved_root_;
-    std::unordered_map<std::string, bool> answers_;
-};
+fs::path resolve(const fs::path& path)
+{
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(path, error);
+    return error ? path : resolved;
+}
 
 } // namespace
+
+OutsideLinkFinder::OutsideLinkFinder(const fs::path& root) : root_(root), resolved_root_(resolve(root)) {}
+
+std::optional<OutsideLink> OutsideLinkFinder::find(std::string_view rel_path)
+{
+    const auto folder = (root_ / path_from_utf8(rel_path)).parent_path();
+    const auto [known, added] = inside_.try_emplace(path_to_utf8(folder), false);
+    if (added) {
+        known->second = is_within(resolved_root_, resolve(folder));
+    }
+    if (known->second) {
+        return std::nullopt;
+    }
+    // Rare: the first folder on the way that leads out, to name it.
+    auto way = root_;
+    for (const auto& component : path_from_utf8(rel_path).parent_path()) {
+        way /= component;
+        if (auto leads_to = resolve(way); !is_within(resolved_root_, leads_to)) {
+            return OutsideLink{way, std::move(leads_to)};
+        }
+    }
+    return OutsideLink{folder, resolve(folder)};
+}
 
 void refuse_paths_through_outside_links(const fs::path& game_root, const fs::path& latest_dir,
                                         const PathList& rel_paths)
 {
-    FolderCheck game(game_root);
-    FolderCheck backups(latest_dir);
+    OutsideLinkFinder game(game_root);
+    OutsideLinkFinder backups(latest_dir);
     for (const auto text : rel_paths) {
-        const auto rel_path = path_from_utf8(text);
-        if (!game.inside(rel_path) || !backups.inside(rel_path)) {
+        if (game.find(text) || backups.find(text)) {
             throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + std::string(text));
         }
     }

@@ -1,16 +1,42 @@
-// Keeping a restore inside its game folder when a sub-folder there, or in the backups, is a link.
+// One rule for installs, restores and recovery alike: no file is written, put back or deleted through a
+// link that leads out of the game folder (or out of the backups).
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/path_list.h"
 
 namespace morvane {
 
+// A folder on the way to a path that lies elsewhere once links are followed.
+struct OutsideLink {
+    std::filesystem::path linked_folder; // the first such folder below the root
+    std::filesystem::path leads_to;      // where it really lies
+};
+
+// Answers, for relative paths below one root, whether the folder each lies in leads out of the root
+// through a link (a symbolic link or a junction), once per folder. A link at the path itself is fine:
+// installs, restores and recovery replace or delete a link, never what it points to.
+class OutsideLinkFinder {
+public:
+    explicit OutsideLinkFinder(const std::filesystem::path& root);
+
+    // None when the folder of `rel_path` (UTF-8 text) stays inside the root.
+    std::optional<OutsideLink> find(std::string_view rel_path);
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path resolved_root_;
+    std::unordered_map<std::string, bool> inside_; // by folder
+};
+
 // Throws UserError("The restore manifest lists a path outside the game folder: {path}") for the first
 // relative path whose folder, once links are followed, lies outside `game_root`, or whose backup folder
-// lies outside `latest_dir`. A link at the path itself is fine: a restore replaces or deletes the link,
-// never what it points to.
+// lies outside `latest_dir`.
 void refuse_paths_through_outside_links(const std::filesystem::path& game_root, const std::filesystem::path& latest_dir,
                                         const PathList& rel_paths);
 

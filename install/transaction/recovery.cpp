@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/errors.h"
 #include "core/fs/file_operations.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
@@ -9,6 +10,7 @@
 #include "install/transaction/change_steps.h"
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
+#include "install/transaction/journal_refusal.h"
 #include "install/transaction/restore_transaction.h"
 #include "install/transaction/transaction_files.h"
 #include "install/transaction/transaction_journal.h"
@@ -67,8 +69,15 @@ std::string recover_key(const fs::path& game_root, const std::string& key)
             complete_restore(game_root, store, *journal);
             sentence = "The interrupted " + journal->subject + " was completed.";
         }
+    } else if (exists_no_follow(store.changes_marker_path) && exists_no_follow(store.staging_dir)) {
+        // The journal of an install that may have changed the game folder is gone (deleted by hand,
+        // say): its staged backups may be the only copies of the game's files, so they stay.
+        throw UserError(
+            stopped_folder_sentence(store, "The record of an interrupted install into " + path_to_utf8(game_root) +
+                                               " is missing (" + path_to_utf8(store.journal_path) +
+                                               "), so the updater cannot tell which game files it had replaced."));
     } else if (exists_no_follow(store.work_dir)) {
-        // An operation that ended before its first change to the game folder.
+        // An operation that ended before its first change to the game folder, or after its last.
         count_change_step();
         remove_tree_ignoring_errors(store.work_dir);
     }

@@ -1,8 +1,6 @@
 #include "install/transaction/restore_point.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -10,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/text.h"
 
 namespace morvane {
 
@@ -69,23 +68,6 @@ bool is_control_character(char c)
     return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
 }
 
-// The path as the refusal shows it: control characters written as \u00XX, so none can cut the
-// sentence short or hide in it.
-std::string shown_path(std::string_view path)
-{
-    std::string shown;
-    for (const char c : path) {
-        if (is_control_character(c)) {
-            std::array<char, 8> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\u%04X", static_cast<unsigned>(c));
-            shown += escaped.data();
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 bool is_inside_game_folder(std::string_view relative_path)
@@ -104,14 +86,18 @@ bool is_inside_game_folder(std::string_view relative_path)
     if (has_drive) {
         return false;
     }
+    // A path without a named component ("", ".", "./.") names the game folder itself, never a file in it.
+    bool names_something = false;
     while (!relative_path.empty()) {
         const auto end = relative_path.find_first_of("/\\");
-        if (names_parent(relative_path.substr(0, end))) {
+        const auto component = relative_path.substr(0, end);
+        if (names_parent(component)) {
             return false;
         }
+        names_something = names_something || (!component.empty() && component != ".");
         relative_path = end == std::string_view::npos ? std::string_view{} : relative_path.substr(end + 1);
     }
-    return true;
+    return names_something;
 }
 
 bool offers_restore_point(const Json& manifest)
@@ -152,7 +138,7 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
     for (const auto* texts : {&*overwritten, &*added, &*removed}) {
         for (const auto text : *texts) {
             if (!is_inside_game_folder(text)) {
-                throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + shown_path(text));
+                throw UserError(std::string(OUTSIDE_PATH_SENTENCE) + escape_control_characters(text));
             }
         }
     }

@@ -36,8 +36,8 @@ bool offers_restore_point(const Json& manifest);
 bool has_active_restore_point(const BackupStore& store);
 
 // False for a path that is absolute or rooted, carries a drive or UNC prefix, has a ".." component
-// (with "/" and "\" both taken as separators, on every platform) or holds a control character (NUL
-// included).
+// (with "/" and "\" both taken as separators, on every platform), holds a control character (NUL
+// included) or names the game folder itself (empty, or "." components only).
 bool is_inside_game_folder(std::string_view relative_path);
 
 // Reads the key's manifest and checks, in this order: it exists; it is a non-empty JSON object whose

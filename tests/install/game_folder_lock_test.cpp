@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "core/errors.h"
 
 #include "install/nightly_install.h"
 #include "tests/install/install_fixture.h"
@@ -156,6 +159,54 @@ TEST_F(GameFolderLockTest, ThreadsTakingTheFolderInTurnsNeverHoldItTogether)
         thread.join();
     }
     EXPECT_EQ(most_holders, 1);
+}
+
+constexpr int ALREADY_INSTALLED = 3;
+
+// Two copies of the updater, started from different folders, install one build one after the other:
+// the second must not make the first one's files its restore point.
+TEST_F(GameFolderLockTest, ASecondProcessInstallingTheSameBuildKeepsTheRestorePoint)
+{
+    write_game_files({{"a.dll", "original"}});
+    const auto release = nightly_release({{"a.dll", "nightly"}}, {{"v.txt", "v"}});
+    const Signal holding;
+    const Signal let_go;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const GameFolderLock lock(game_root_);
+        holding.send();
+        let_go.wait();
+        ::_exit(0);
+    }
+    holding.wait();
+
+    const auto start_installer = [&](const Signal& waiting) {
+        const pid_t installer = ::fork();
+        if (installer == 0) {
+            try {
+                const GameFolderLock lock(game_root_, [&] { waiting.send(); });
+                backup_and_install("RE2", release, game_root_);
+            } catch (const AlreadyInstalled&) {
+                ::_exit(ALREADY_INSTALLED);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        return installer;
+    };
+    const Signal first_waiting;
+    const Signal second_waiting;
+    const pid_t first = start_installer(first_waiting);
+    const pid_t second = start_installer(second_waiting);
+    first_waiting.wait();
+    second_waiting.wait();
+
+    let_go.send();
+    EXPECT_EQ(exit_code(holder), 0);
+    EXPECT_EQ(std::multiset<int>({exit_code(first), exit_code(second)}), std::multiset<int>({0, ALREADY_INSTALLED}));
+    EXPECT_EQ(game_file("a.dll"), "nightly");
+    EXPECT_EQ(read_file(game_root_ / "Backup/Morvane-Updater/RE2/latest/a.dll"), "original");
 }
 
 } // namespace

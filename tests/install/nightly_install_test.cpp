@@ -242,6 +242,22 @@ TEST_F(NightlyInstall, SecondInstallReplacesTheRestorePoint)
     EXPECT_EQ(after_restore, expected);
 }
 
+// As another copy of the updater would, after waiting for the folder while this build was installed:
+// installing it again would make its own files the restore point.
+TEST_F(NightlyInstall, InstallingTheInstalledBuildAgainChangesNothing)
+{
+    install_first_package();
+    const auto before = snapshot_tree(game_root_);
+
+    EXPECT_EQ(error_text([&] {
+                  install(nightly_release({{"a.dll", "nightly 1 a"}}, {{"vr/one.json", "nightly 1 vr"}}));
+              }),
+              "This build (nightly-812) is already installed in " + path_to_utf8(game_root_) +
+                  ". Nothing was changed, and the restore point from before it is kept.");
+    EXPECT_EQ(snapshot_tree(game_root_), before);
+    EXPECT_TRUE(temp_files_empty());
+}
+
 TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
 {
     install_first_package();

@@ -178,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OUTSIDE + "\\\\server\\share\\x"},
         // "a.dll\0x" would reach the file system as "a.dll", the backed-up file itself.
         RefusalCase{"Nul", manifest_listing("new_files", std::string("a.dll\0x", 7)), true, OUTSIDE + "a.dll\\u0000x"},
+        // An empty path names the game folder itself: put back over it, or deleted with it.
+        RefusalCase{"Empty", manifest_listing("overwritten_files", ""), true, OUTSIDE},
+        RefusalCase{"OnlyDots", manifest_listing("new_files", ".\\."), true, OUTSIDE + ".\\."},
         RefusalCase{"ControlCharacters", manifest_listing("overwritten_files", "bin\n\x1Fx\x7F"), true,
                     OUTSIDE + "bin\\u000A\\u001Fx\\u007F"}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -1,9 +1,11 @@
-// A restore never follows a link out of the game folder, nor out of its backups.
+// Installs and restores share one link rule: neither follows a link out of the game folder (a restore
+// not out of its backups either), and both refuse before anything changes.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
+#include "install/nightly_install.h"
 #include "install/nightly_restore.h"
 #include "tests/install/install_fixture.h"
 
@@ -59,6 +61,60 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"BackupInLinkedFolder", KEY_DIR + "/latest/linked", "overwritten_files",
                                "linked/a.dll"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+struct InstallLinkCase {
+    std::string name;
+    std::string real_folders; // generic relative path of folders made in the game folder, or empty
+    std::string link;         // relative path of the link to the outside folder
+};
+
+void PrintTo(const InstallLinkCase& link_case, std::ostream* out)
+{
+    *out << link_case.name;
+}
+
+class InstallThroughLink : public InstallTest, public ::testing::WithParamInterface<InstallLinkCase> {};
+
+// Were the install to write through the link, the restore would refuse to follow it back, and the next
+// install would retire the only backup of the file outside.
+TEST_P(InstallThroughLink, IsRefusedBeforeAnyFileChanges)
+{
+    const auto outside = workspace_.make_dir("outside");
+    write_file(outside / "data10.pak", "not the game's");
+    write_game_files({{"a.dll", "original"}});
+    if (!GetParam().real_folders.empty()) {
+        fs::create_directories(game_root_ / GetParam().real_folders);
+    }
+    fs::create_directory_symlink(outside, game_root_ / GetParam().link);
+    const auto release =
+        nightly_release({{"a.dll", "nightly"}, {"natives/x64/data10.pak", "nightly pak"}}, {{"v.txt", "v"}});
+    const auto game_before = game_snapshot_without_backup();
+    const auto outside_before = snapshot_tree(outside);
+
+    EXPECT_EQ(error_text([&] { backup_and_install("RE4", release, game_root_); }),
+              "The install would write through a link out of the game folder: " +
+                  path_to_utf8(game_root_ / native(GetParam().link)) + " leads to " +
+                  path_to_utf8(fs::canonical(outside)) + ".");
+
+    EXPECT_EQ(snapshot_tree(outside), outside_before);
+    EXPECT_EQ(game_snapshot_without_backup(), game_before);
+    EXPECT_FALSE(fs::exists(game_root_ / KEY_DIR / "manifest.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, InstallThroughLink,
+                         ::testing::Values(InstallLinkCase{"TopFolder", "", "natives"},
+                                           InstallLinkCase{"DeeperFolder", "natives", "natives/x64"}),
+                         [](const ::testing::TestParamInfo<InstallLinkCase>& info) { return info.param.name; });
+
+TEST_F(InstallTest, AnInstallMayWriteThroughALinkThatStaysInsideTheGameFolder)
+{
+    fs::create_directories(game_root_ / "real/x64");
+    fs::create_directory_symlink(game_root_ / "real", game_root_ / "natives");
+    backup_and_install(
+        "RE4", nightly_release({{"a.dll", "nightly"}, {"natives/x64/data10.pak", "nightly pak"}}, {{"v.txt", "v"}}),
+        game_root_);
+    EXPECT_EQ(game_file("real/x64/data10.pak"), "nightly pak");
+}
 
 } // namespace
 } // namespace morvane::testing

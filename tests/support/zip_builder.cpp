@@ -113,18 +113,25 @@ std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
     constexpr std::uint32_t IN_ZIP64_FIELD = 0xFFFFFFFF;
     std::string archive;
     std::string directory;
+    std::vector<std::size_t> offsets;
     for (const auto& entry : entries) {
-        const auto offset = archive.size();
-        const auto crc = entry.crc.value_or(zip_crc(entry.content));
-        const std::uint64_t size = entry.declared_size.value_or(static_cast<std::uint32_t>(entry.content.size()));
-        const auto data = entry.deflated ? raw_deflate(entry.content) : entry.content;
+        const auto& content = entry.data_of ? entries.at(*entry.data_of).content : entry.content;
+        const bool deflated = entry.data_of ? entries.at(*entry.data_of).deflated : entry.deflated;
+        const auto offset = entry.data_of ? offsets.at(*entry.data_of) : archive.size();
+        offsets.push_back(offset);
+        const auto crc = entry.crc.value_or(zip_crc(content));
+        const std::uint64_t size = entry.declared_size.value_or(static_cast<std::uint32_t>(content.size()));
+        const auto data = deflated ? raw_deflate(content) : content;
         const std::uint64_t compressed_size = data.size();
         const auto flags = le_bytes(entry.utf8_flag ? 0x0800 : 0, 2);
-        const auto method = le_bytes(entry.deflated ? 8 : entry.method, 2);
+        const auto method = le_bytes(deflated ? 8 : entry.method, 2);
         const auto name_size = le_bytes(entry.stored_name.size(), 2);
-        archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) + le_bytes(crc, 4) +
-                   le_bytes(compressed_size, 4) + le_bytes(size, 4) + name_size + le_bytes(0, 2) + entry.stored_name +
-                   data;
+        if (!entry.data_of) {
+            const auto& local_name = entry.local_name.value_or(entry.stored_name);
+            archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) +
+                       le_bytes(crc, 4) + le_bytes(compressed_size, 4) + le_bytes(size, 4) +
+                       le_bytes(local_name.size(), 2) + le_bytes(0, 2) + local_name + data;
+        }
 
         auto extra = entry.central_extra;
         if (zip64) {
@@ -149,6 +156,19 @@ std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
     }
     return archive + "PK\x05\x06" + le_bytes(0, 4) + le_bytes(entries.size(), 2) + le_bytes(entries.size(), 2) +
            le_bytes(directory.size(), 4) + le_bytes(directory_offset, 4) + le_bytes(0, 2);
+}
+
+std::string with_declared_entry_count(std::string archive, std::uint16_t count)
+{
+    const auto end_record = archive.rfind("PK\x05\x06");
+    if (end_record == std::string::npos) {
+        throw std::runtime_error("zip_builder: no end-of-directory record");
+    }
+    for (const std::size_t at : {end_record + 8, end_record + 10}) {
+        archive.at(at) = static_cast<char>(count & 0xFF);
+        archive.at(at + 1) = static_cast<char>(count >> 8);
+    }
+    return archive;
 }
 
 std::string with_declared_sizes(std::string archive, std::uint32_t declared_size)

@@ -35,13 +35,21 @@ struct RawZipEntry {
     std::uint16_t method = 0;                     // as recorded; the content is stored whatever it says
     std::optional<std::uint32_t> crc{};           // recorded in place of the content's own
     std::optional<std::uint32_t> declared_size{}; // recorded in place of the content's size
-    bool deflated = false;                        // the content is deflated, and method 8 recorded
+    std::optional<std::string> local_name{};      // what the local header names, in place of stored_name
+    // The record points at the local header and data of the earlier entry of this index, and the archive
+    // holds no data of its own for it (its content is ignored).
+    std::optional<std::size_t> data_of{};
+    bool deflated = false; // the content is deflated, and method 8 recorded
 };
 
 // An archive written byte by byte rather than with libzip, for what libzip does not write: names in a
 // legacy code page without its help, its reserved extra fields, ZIP64 records in a small archive (with
 // `zip64`, every size and offset is in ZIP64 fields and the end records), and false records.
 std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64 = false);
+
+// The archive with the entry count of its end record rewritten, the records left as they are. Archives
+// of build_zip and of build_raw_zip without `zip64` only.
+std::string with_declared_entry_count(std::string archive, std::uint16_t count);
 
 // The extra field with this id and data, as build_raw_zip takes it.
 std::string extra_field(std::uint16_t id, const std::string& data);

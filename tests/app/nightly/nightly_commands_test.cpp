@@ -767,6 +767,34 @@ private slots:
         QVERIFY(window->app->page.download_progress->text().isEmpty());
     }
 
+    // Another copy of the updater, which has not seen this install, installs the same build after it:
+    // that changes nothing, and is not shown as a failure.
+    void installing_the_installed_build_again_is_information()
+    {
+        NightlyService service;
+        service.publish(1, package_archives());
+        QTemporaryDir games;
+        const auto re4 = make_game_folder(games, "RE4");
+        auto window_owner = open_window(service, {{"RE4", re4}});
+        TestWindow& window = *window_owner;
+        window.app->page.check_release_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly release check complete"), WAIT_MS);
+        window.dialogs->yes_no_answers = {true, true};
+        install_button(window, "RE4")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly install complete"), WAIT_MS);
+        const auto installed = snapshot_tree(re4);
+
+        window.app->on_install_game("RE4");
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(window), QStringLiteral("Status: Nightly install: nothing to do"), WAIT_MS);
+        const QString sentence = "This build (nightly-1) is already installed in " + path_to_qstring(re4) +
+                                 ". Nothing was changed, and the restore point from before it is kept.";
+        QCOMPARE(calls_of_kind(window, "info").back().text, sentence);
+        QCOMPARE(calls_of_kind(window, "error").size(), std::size_t{0});
+        QCOMPARE(log_lines(window).filter(sentence), QStringList{"RE4: " + sentence});
+        QCOMPARE(snapshot_tree(re4), installed);
+    }
+
     void installs_on_one_folder_wait_for_each_other()
     {
         NightlyService service;

@@ -54,6 +54,39 @@ private slots:
                  (std::map<std::string, std::string>{{"Backup", "<dir>"}, {"Backup/Morvane-Updater", "<dir>"}}));
     }
 
+    // A record recovery cannot trust stops its own folder only, and the player reads why at start-up.
+    void startup_shows_a_folder_it_cannot_recover_and_recovers_the_others()
+    {
+        TempDir games;
+        const auto re2 = games.make_dir("RE2");
+        const auto re3 = games.make_dir("RE3");
+        write_file(re2 / "a.dll", "installed");
+        const auto tampered = backup_store_paths(normalize_path(re2), "RE2");
+        write_file(tampered.journal_path, R"({"operation": "install", "subject": "install into RE2"})");
+        write_file(re3 / "new.dll", "added");
+        const auto store = backup_store_paths(normalize_path(re3), "RE3");
+        write_file(store.staged_manifest_path, "{}");
+        TransactionJournal journal;
+        journal.operation = "install";
+        journal.subject = "install into RE3";
+        journal.added = {"new.dll"};
+        write_journal(store, journal);
+
+        TestWindow window(scan_finding({{"RE2", re2}, {"RE3", re3}}));
+
+        QTRY_COMPARE_WITH_TIMEOUT(window.app->running_folder_operations(), 0, WAIT_MS);
+        const QString refusal =
+            "The record of an interrupted install or restore could not be read: " +
+            path_to_qstring(tampered.journal_path) + ". Nothing was changed, and installs and restores of " +
+            path_to_qstring(normalize_path(re2)) + " stay stopped until this is resolved. Deleting " +
+            path_to_qstring(tampered.journal_path) + " is safe: no backups of the interrupted operation are waiting.";
+        QTRY_VERIFY_WITH_TIMEOUT(window.app->page.output->toPlainText().contains(refusal), WAIT_MS);
+        QVERIFY(window.app->page.output->toPlainText().contains("The interrupted install into RE3 was undone."));
+        QCOMPARE(window.dialogs->calls, (std::vector<ScriptedDialogs::Call>{{"error", refusal}}));
+        QCOMPARE(read_file(re2 / "a.dll"), std::string("installed"));
+        QVERIFY(!std::filesystem::exists(re3 / "new.dll"));
+    }
+
     void a_second_updater_on_the_working_folder_is_turned_away()
     {
         TempDir working;

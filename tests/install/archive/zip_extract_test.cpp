@@ -74,14 +74,30 @@ INSTANTIATE_TEST_SUITE_P(ZipExtract, HostileEntryName,
                                            HostileNameCase{"DeviceNames", "Aux/NUL.txt", "_Aux/_NUL.txt"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ZipExtract, EntriesAreWrittenInOrderAndLaterOnesReplaceEarlier)
+TEST(ZipExtract, FolderEntriesCreateTheirFolders)
 {
     TempDir workspace;
-    const auto archive = workspace.write_file(
-        "archive.zip", build_zip({{"dir\\x.txt", "first"}, {"empty/"}, {"dir/x.txt", LARGE_CONTENT}}));
+    const auto archive = workspace.write_file("archive.zip", build_zip({{"dir\\x.txt", LARGE_CONTENT}, {"empty/"}}));
     extract_zip(archive, workspace / "out");
     EXPECT_TRUE(read_file(workspace / "out/dir/x.txt") == LARGE_CONTENT); // deflated, byte for byte
     EXPECT_TRUE(fs::is_directory(workspace / "out/empty"));
+}
+
+// Linux compares names byte for byte: names that differ only in case are two files there. (Windows,
+// which folds case in every script, refuses them as one target; see CaseFolding.)
+TEST(ZipExtract, NamesThatDifferInCaseAreTwoFilesOnCaseSensitiveSystems)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folds case";
+#endif
+    TempDir workspace;
+    const auto archive = workspace.write_file(
+        "archive.zip",
+        build_zip({{"\xC3\x84.dll", "upper"}, {"\xC3\xA4.dll", "lower"}, {"X.dll", "X"}, {"x.dll", "x"}}));
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"),
+              (std::map<std::string, std::string>{
+                  {"X.dll", "X"}, {"x.dll", "x"}, {"\xC3\x84.dll", "upper"}, {"\xC3\xA4.dll", "lower"}}));
 }
 
 TEST(ZipExtract, AFolderEntryWhoseNameCleansToNothingCreatesTheExtractionFolder)
@@ -207,6 +223,7 @@ TEST(ZipExtract, TheFailureReportedIsTheFirstEntrysInTheArchive)
 struct DamagedDirectoryCase {
     const char* label;
     std::string (*make_bytes)();
+    const char* reason;
 };
 
 void PrintTo(const DamagedDirectoryCase& damage, std::ostream* out)
@@ -222,7 +239,7 @@ TEST_P(DamagedDirectory, FailsBeforeAnythingIsWritten)
     const auto archive = workspace.write_file("archive.zip", GetParam().make_bytes());
 
     EXPECT_EQ(extraction_outcome(archive, workspace / "out"),
-              "Could not open archive " + archive.string() + ": its central directory is damaged");
+              "Could not open archive " + archive.string() + ": " + GetParam().reason);
 }
 
 std::string second_record_signature_broken()
@@ -254,8 +271,11 @@ std::string entry_count_over_declared()
 }
 
 INSTANTIATE_TEST_SUITE_P(ZipExtract, DamagedDirectory,
-                         ::testing::Values(DamagedDirectoryCase{"RecordSignature", second_record_signature_broken},
-                                           DamagedDirectoryCase{"OverDeclaredEntryCount", entry_count_over_declared}),
+                         ::testing::Values(DamagedDirectoryCase{"RecordSignature", second_record_signature_broken,
+                                                                "its central directory is damaged"},
+                                           DamagedDirectoryCase{"OverDeclaredEntryCount", entry_count_over_declared,
+                                                                "its central directory holds fewer records than "
+                                                                "its end record declares"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct FalseRecordCase {
@@ -287,6 +307,71 @@ INSTANTIATE_TEST_SUITE_P(
         FalseRecordCase{"SizeTooSmall",
                         {"f.bin", "content", true, "", 0, std::nullopt, 3},
                         "it unpacks to more than its declared 3 bytes"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct HostileArchiveCase {
+    const char* label;
+    std::string bytes;
+    // The refusal after "Could not extract " or "Could not open archive ", with {archive} for its path.
+    std::string refusal;
+};
+
+class HostileArchive : public ::testing::TestWithParam<HostileArchiveCase> {};
+
+// What no honest archive holds is refused before anything is written.
+TEST_P(HostileArchive, IsRefusedBeforeAnythingIsWritten)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", GetParam().bytes);
+    auto refusal = GetParam().refusal;
+    refusal.replace(refusal.find("{archive}"), 9, archive.string());
+
+    EXPECT_EQ(extraction_outcome(archive, workspace / "out"), refusal);
+    EXPECT_FALSE(fs::exists(workspace / "out"));
+}
+
+// An archive of three stored entries with names long enough that their records could hold a fourth.
+std::string three_long_named_entries()
+{
+    return build_raw_zip({{std::string(60, 'a'), "1"}, {std::string(60, 'b'), "2"}, {std::string(60, 'c'), "3"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, HostileArchive,
+    ::testing::Values(
+        // The system cuts a name at a NUL: both entries would be written to "x", by two threads at once.
+        HostileArchiveCase{
+            "NulInName",
+            build_raw_zip({{std::string("x\0a", 3), std::string(4096, 'A')}, {std::string("x\0b", 3), "B"}}),
+            "Could not extract x\\u0000a from archive {archive}: its name holds a NUL character"},
+        HostileArchiveCase{"SameNameTwice", build_zip({{"dir\\x.txt", "first"}, {"dir/x.txt", "second"}}),
+                           "Could not extract dir/x.txt from archive {archive}: it would be written to the same file "
+                           "as dir\\x.txt"},
+        HostileArchiveCase{"SameNameOnceCleaned", build_zip({{"x.dll", "first"}, {"./x.dll. ", "second"}}),
+                           "Could not extract ./x.dll.  from archive {archive}: it would be written to the same "
+                           "file as x.dll"},
+        HostileArchiveCase{"LocalHeaderNamesAnotherFile",
+                           build_raw_zip({{"a.txt", "a"}, {"b.txt", "b", true, "", 0, {}, {}, "../b.txt"}}),
+                           "Could not extract b.txt from archive {archive}: its local header names another file"},
+        // Each further record of the same data would unpack it once more.
+        HostileArchiveCase{"RecordsSharingData",
+                           build_raw_zip({{"big.bin", std::string(4096, 'z')},
+                                          {"big.bin", "", true, "", 0, {}, {}, {}, 0},
+                                          {"big.bin", "", true, "", 0, {}, {}, {}, 0}}),
+                           "Could not extract big.bin from archive {archive}: its data overlaps that of big.bin"},
+        HostileArchiveCase{
+            "MoreRecordsThanDeclared",
+            with_declared_entry_count(build_raw_zip({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}), 2),
+            "Could not open archive {archive}: its central directory holds more records than its end "
+            "record declares"},
+        HostileArchiveCase{"FewerRecordsThanDeclared",
+                           with_declared_entry_count(build_raw_zip({{"a.txt", "a"}, {"b.txt", "b"}}), 3),
+                           "Could not open archive {archive}: its central directory holds fewer records than its end "
+                           "record declares"},
+        HostileArchiveCase{"FewerRecordsThanDeclaredInRoomForMore",
+                           with_declared_entry_count(three_long_named_entries(), 4),
+                           "Could not open archive {archive}: its central directory holds fewer records than its end "
+                           "record declares"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ZipExtractOnSmallDisk : public ::testing::Test {

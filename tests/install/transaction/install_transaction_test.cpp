@@ -119,8 +119,9 @@ TEST(InstallTransaction, RecoveryRefusesAJournalOfAnUnknownOperation)
         message = error.what();
     }
 
-    EXPECT_EQ(message,
-              "The record of an interrupted install or restore could not be read: " + path_to_utf8(store.journal_path));
+    EXPECT_TRUE(message.starts_with("The record of an interrupted install or restore could not be read: " +
+                                    path_to_utf8(store.journal_path) + ". Nothing was changed"))
+        << message;
     EXPECT_EQ(snapshot_tree(game.path()), before);
 }
 
