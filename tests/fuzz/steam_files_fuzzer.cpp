@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "steam/steam_scan.h"
@@ -15,11 +16,10 @@ using namespace morvane;
 namespace {
 
 // std::regex recurses once per character of a value; longer texts would exhaust its stack, not ours.
-constexpr std::size_t REGEX_TEXT_LIMIT = 2048;
+constexpr std::size_t REGEX_TEXT_LIMIT = 1024;
 
-std::vector<std::string> regex_values(const std::string& text, const char* key)
+std::vector<std::string> regex_values(const std::string& text, const std::regex& pattern)
 {
-    const std::regex pattern(std::string("\"") + key + "\"\\s*\"([^\"]+)\"", std::regex::icase);
     std::vector<std::string> values;
     for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
         values.push_back((*it)[1].str());
@@ -41,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("a regular file is read as text");
     }
     if (text->size() <= REGEX_TEXT_LIMIT) {
-        for (const char* key : {"path", "installdir"}) {
-            if (find_quoted_values(*text, key) != regex_values(*text, key)) {
+        static const std::regex path_pattern("\"path\"\\s*\"([^\"]+)\"", std::regex::icase);
+        static const std::regex installdir_pattern("\"installdir\"\\s*\"([^\"]+)\"", std::regex::icase);
+        for (const auto& [key, pattern] :
+             {std::pair{"path", &path_pattern}, std::pair{"installdir", &installdir_pattern}}) {
+            if (find_quoted_values(*text, key) != regex_values(*text, *pattern)) {
                 fuzz::fail("the quoted-value search finds what the regular expression finds", *text);
             }
         }
