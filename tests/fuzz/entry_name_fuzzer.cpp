@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/paths.h"
-#include "install/entry_name.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "fuzz_support.h"
+#include "install/archive/entry_name.h"
 
 using namespace morvane;
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/json_text.h"
+#include "core/json/json_parse.h"
+#include "fuzz_support.h"
 #include "releases/fennick_release.h"
-#include "tests/fuzz/fuzz_support.h"
 
 using namespace morvane;
 

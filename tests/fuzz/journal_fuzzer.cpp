@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "install/backup_store.h"
-#include "install/restore_point.h"
-#include "install/transaction_journal.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "fuzz_support.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/restore_point.h"
+#include "install/transaction/transaction_journal.h"
 
 using namespace morvane;
 

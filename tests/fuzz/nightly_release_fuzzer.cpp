@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "core/catalogue.h"
-#include "core/json_text.h"
+#include "core/json/json_parse.h"
+#include "fuzz_support.h"
 #include "releases/nightly_release.h"
-#include "tests/fuzz/fuzz_support.h"
 
 using namespace morvane;
 

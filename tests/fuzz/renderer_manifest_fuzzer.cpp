@@ -7,10 +7,10 @@
 
 #include "core/catalogue.h"
 #include "core/paths.h"
-#include "install/backup_store.h"
+#include "fuzz_support.h"
 #include "install/renderer_digests.h"
-#include "install/restore_point.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/restore_point.h"
 
 using namespace morvane;
 namespace fs = std::filesystem;

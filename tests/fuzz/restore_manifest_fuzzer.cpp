@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "install/backup_store.h"
-#include "install/restore_point.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "fuzz_support.h"
+#include "install/transaction/backup_store.h"
+#include "install/transaction/restore_point.h"
 
 using namespace morvane;
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "core/file_read.h"
-#include "core/state.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "core/fs/file_read.h"
+#include "core/records/state.h"
+#include "fuzz_support.h"
 
 using namespace morvane;
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "steam/steam_scan.h"
 #include "steam/steam_text.h"
-#include "tests/fuzz/fuzz_support.h"
 
 using namespace morvane;
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "install/entry_name.h"
-#include "install/zip_archive.h"
-#include "install/zip_extract.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "fuzz_support.h"
+#include "install/archive/entry_name.h"
+#include "install/archive/zip_archive.h"
+#include "install/archive/zip_extract.h"
 
 using namespace morvane;
 namespace fs = std::filesystem;

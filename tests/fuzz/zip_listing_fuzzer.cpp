@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "install/entry_name.h"
-#include "install/zip_archive.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "fuzz_support.h"
+#include "install/archive/entry_name.h"
+#include "install/archive/zip_archive.h"
 
 using namespace morvane;
 
