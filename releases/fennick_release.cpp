@@ -59,9 +59,8 @@ bool is_probable_fennick_asset(std::string_view asset_name, std::string_view tag
     return true;
 }
 
-FennickRelease fetch_latest_fennick_release(const std::string& url)
+FennickRelease fennick_release_from_json(const Json& releases)
 {
-    const Json releases = github_request(url);
     if (!releases.is_array()) {
         throw std::runtime_error("The release list sent by the release service is not a JSON array.");
     }
@@ -97,6 +96,11 @@ FennickRelease fetch_latest_fennick_release(const std::string& url)
         }
     }
     throw UserError("Could not find a matching RE9 AFW zip asset on Fennick's releases page.");
+}
+
+FennickRelease fetch_latest_fennick_release(const std::string& url)
+{
+    return fennick_release_from_json(github_request(url));
 }
 
 } // namespace morvane

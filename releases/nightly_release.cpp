@@ -19,9 +19,8 @@ AssetInfo asset_info_from_json(const Json& asset)
     };
 }
 
-NightlyRelease fetch_latest_release(const std::string& url)
+NightlyRelease nightly_release_from_json(const Json& document)
 {
-    const Json document = github_request(url);
     if (!document.is_object()) {
         throw std::runtime_error("The latest nightly release sent by the release service is not a JSON object.");
     }
@@ -49,6 +48,11 @@ NightlyRelease fetch_latest_release(const std::string& url)
         }
     }
     return release;
+}
+
+NightlyRelease fetch_latest_release(const std::string& url)
+{
+    return nightly_release_from_json(github_request(url));
 }
 
 } // namespace morvane

@@ -29,6 +29,10 @@ struct NightlyRelease {
 
 AssetInfo asset_info_from_json(const Json& asset);
 
+// Reads the latest nightly release from the service's document. Throws std::runtime_error when the
+// document does not have the release's shape.
+NightlyRelease nightly_release_from_json(const Json& document);
+
 // Fetches and reads the latest nightly release. `url` exists so tests can point at a local server.
 NightlyRelease fetch_latest_release(const std::string& url = std::string(API_URL));
 
