@@ -28,9 +28,10 @@
 #include "app/tasks/shared_records.h"
 #include "app/tasks/ui_channel.h"
 #include "app/tasks/worker_count.h"
-#include "app/tasks/worker_errors.h"
 #include "app/widgets/bound_text.h"
 #include "app/widgets/wheel_accumulator.h"
+#include "commands/nightly_folder_commands.h"
+#include "commands/worker_errors.h"
 #include "core/json/json_document.h"
 #include "releases/fennick_release.h"
 #include "releases/nightly_release.h"
@@ -50,9 +51,6 @@ class QWidget;
 namespace morvane {
 
 class DownloadProgressView;
-
-// True when the folder is given and names an existing directory.
-bool is_valid_folder(const std::optional<std::filesystem::path>& folder);
 
 class App : public QObject {
     Q_OBJECT
@@ -243,7 +241,7 @@ private:
 
     // Nightly completions, on the UI thread.
     void complete_release_check(const NightlyRelease& release, const GameMap<Json>& pending);
-    void complete_install(const std::string& game_key, const Json& manifest,
+    void complete_install(const std::string& game_key, const std::filesystem::path& folder, const Json& manifest,
                           const std::optional<QString>& event_log_warning);
     void complete_restore(const std::string& game_key, const Json& manifest,
                           const std::optional<QString>& event_log_warning);

@@ -1,10 +1,11 @@
-// The program: the updater's window on a plain top-level widget, until the user closes it. It takes
-// no options but --help and --version; every other argument is ignored.
+// The program: a command of the command line, or, without one, the updater's window on a plain
+// top-level widget until the user closes it. The command line is read before Qt starts, so commands
+// need no display.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QWidget>
@@ -12,43 +13,16 @@
 #include "app/app.h"
 #include "app/platform/error_stream.h"
 #include "app/shell/single_instance.h"
-
-namespace {
-
-constexpr const char* USAGE =
-    "Usage: morvane-nightly-updater [--help | --version]\n"
-    "\n"
-    "Opens the Morvane Nightly Updater window, which installs the newest Morvane nightly build\n"
-    "into your Steam games, with a backup to restore from. Its state file and event log are\n"
-    "kept in the folder it is started from.\n"
-    "\n"
-    "  --help     show this text and leave\n"
-    "  --version  show the version and leave\n";
-
-// The first of --help and --version on the command line, or none.
-const char* requested_text(int argc, char* argv[])
-{
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "-h") == 0) {
-            return USAGE;
-        }
-        if (std::strcmp(argv[index], "--version") == 0) {
-            return "Morvane Nightly Updater " MORVANE_VERSION "\n";
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+#include "cli/cli_main.h"
 
 int main(int argc, char* argv[])
 {
     morvane::route_standard_error();
-    if (const char* text = requested_text(argc, argv)) {
-        return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (const std::optional<int> exit_status = morvane::run_command_line(argc, argv)) {
+        return *exit_status;
     }
     // Qt would take options of its own (a style, a style sheet, a platform) from the command line; the
-    // program has none, so Qt is shown only the program's name.
+    // window has none, so Qt is shown only the program's name.
     static char program_name[] = "morvane-nightly-updater";
     char* qt_argv[] = {argc > 0 ? argv[0] : program_name, nullptr};
     int qt_argc = 1;

@@ -2,7 +2,7 @@
 # The engine has no Qt; the window's rooms sit on top of it.
 set(MORVANE_ENGINE_ROOMS
   core core/fs core/json core/records releases steam
-  install/staging install/layout install/archive install/download install/transaction install)
+  install/staging install/layout install/archive install/download install/transaction install commands cli)
 set(MORVANE_WINDOW_ROOMS app/widgets app/platform app)
 # The engine's test folders, in the same order: the shared helpers first.
 set(MORVANE_ENGINE_TEST_FOLDERS

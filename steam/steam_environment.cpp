@@ -12,6 +12,7 @@ std::vector<fs::path> home_steam_roots(const fs::path& home)
         home / ".steam" / "steam",
         home / ".local" / "share" / "Steam",
         home / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam",
+        home / "snap" / "steam" / "common" / ".local" / "share" / "Steam",
     };
 }
 

@@ -18,7 +18,7 @@ struct SteamEnvironment {
 };
 
 // Where the Steam client keeps its folder below a home folder on Linux and the Steam Deck: the native
-// client's link, its usual real folder, then the Flatpak client's folder.
+// client's link, its usual real folder, then the Flatpak client's folder and the Snap client's folder.
 std::vector<std::filesystem::path> home_steam_roots(const std::filesystem::path& home);
 
 // The running platform's environment: its registry where there is one, otherwise the Steam folders

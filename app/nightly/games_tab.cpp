@@ -50,12 +50,6 @@ QString folder_text(const std::optional<std::filesystem::path>& folder)
 
 } // namespace
 
-bool is_valid_folder(const std::optional<std::filesystem::path>& folder)
-{
-    std::error_code error;
-    return folder && std::filesystem::is_directory(*folder, error);
-}
-
 void App::build_nightly_tab(QWidget* parent)
 {
     auto* tab_layout = new QVBoxLayout(parent);

@@ -1,11 +1,9 @@
 // "Check Nightly GitHub" and "Open Nightly Release Page".
 #include "app/app.h"
 #include "app/nightly/nightly_package.h"
-#include "app/shell/event_log_warning.h"
 #include "app/widgets/text_conversion.h"
+#include "commands/nightly_check.h"
 #include "core/records/check_limiter.h"
-#include "core/records/state.h"
-#include "core/text.h"
 #include "releases/signatures.h"
 
 namespace morvane {
@@ -45,59 +43,21 @@ void App::complete_release_check(const NightlyRelease& release, const GameMap<Js
         page.release_var->set(QStringLiteral("Nightly Release: %1 (%2)")
                                   .arg(field_text(release.release_name), field_text(release.tag_name)));
 
-        log(QStringLiteral("Latest nightly GitHub release checked successfully."), true);
-        log(QStringLiteral("Release name: %1").arg(field_text(release.release_name)));
-        log(QStringLiteral("Tag: %1").arg(field_text(release.tag_name)));
-        log(QStringLiteral("Published: %1").arg(field_text(release.published_at)));
-        log(QStringLiteral("Page: %1").arg(field_text(release.html_url)));
-        log(QStringLiteral("Required assets: %1").arg(to_qstring(NIGHTLY_PACKAGE_LABEL)));
+        const std::vector<std::string> release_lines = nightly_release_lines(release);
+        for (std::size_t index = 0; index < release_lines.size(); ++index) {
+            log(to_qstring(release_lines[index]), index == 0);
+        }
         log(QString());
 
-        // A lost event line does not undo the check: the first such failure shows once, as a warning.
-        std::optional<QString> event_log_warning;
-        const auto note_warning = [&](std::optional<QString> warning) {
-            if (warning && !event_log_warning) {
-                event_log_warning = std::move(warning);
-            }
-        };
-        const std::vector<std::string> missing = missing_package_assets(release);
-        for (const std::string_view key_view : GAME_KEYS) {
-            const std::string key(key_view);
-            BoundText* row_status = *games.game_status_vars.find(key);
-            if (!missing.empty()) {
-                row_status->set(QStringLiteral("Required asset missing"));
-                log(QStringLiteral("%1: missing required asset(s): %2")
-                        .arg(to_qstring(key), to_qstring(join_texts(missing, ", "))));
-                note_warning(append_event_log_or_warning("check", key, package_event_details("asset_not_found")));
-                continue;
-            }
-            const Json* pending_signature = records.pending_release_signatures.find(key);
-            const bool differs =
-                !signatures_equal(get_installed_asset_signature(key, records.state),
-                                  pending_signature != nullptr ? std::optional(*pending_signature) : std::nullopt);
-            record_latest_seen_package_signature(release, records.state);
-            QString text;
-            if (differs) {
-                text = QStringLiteral("New download available");
-                log(QStringLiteral("%1: new or changed nightly package found.").arg(to_qstring(key)));
-                note_warning(append_event_log_or_warning("check", key,
-                                                         package_event_details("update_available", release.tag_name)));
-            } else {
-                text = QStringLiteral("Nothing new at this time");
-                log(QStringLiteral("%1: no new nightly package right now.").arg(to_qstring(key)));
-                note_warning(append_event_log_or_warning("check", key,
-                                                         package_event_details("already_installed", release.tag_name)));
-            }
-            if (!is_valid_folder(get_game_root_for_game(key))) {
-                text += QStringLiteral(" / folder missing");
-            }
-            row_status->set(text);
+        const NightlyCheckOutcome outcome = record_nightly_check(
+            records.state, release, [this](std::string_view key) { return get_game_root_for_game(key); });
+        for (const GameCheck& game : outcome.games) {
+            log(to_qstring(game.log_line));
+            (*games.game_status_vars.find(game.key))->set(to_qstring(game.status_text));
         }
-        if (event_log_warning) {
-            log(*event_log_warning);
+        if (outcome.event_log_warning) {
+            log(to_qstring(*outcome.event_log_warning));
         }
-        record_release_check(records.state, RELEASE_CHECK_HISTORY);
-        save_state(records.state);
     }
     refresh_install_button_states();
     refresh_restore_button_states();

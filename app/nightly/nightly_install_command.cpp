@@ -3,32 +3,26 @@
 
 #include "app/app.h"
 #include "app/nightly/nightly_package.h"
-#include "app/shell/event_log_warning.h"
 #include "app/tasks/download_reporter.h"
 #include "app/widgets/text_conversion.h"
 #include "core/errors.h"
-#include "core/records/state.h"
 #include "core/text.h"
 #include "install/nightly_install.h"
-#include "install/transaction/backup_store.h"
 #include "releases/signatures.h"
 
 namespace morvane {
 
 namespace {
 
-// The install's state update, on its worker: the installed signature is saved and the event line
-// appended. Returns the warning to log when only the event line could not be written.
+// The install's state update, on its worker. Returns the warning to log when only the event line could
+// not be written.
 std::optional<QString> record_install(SharedRecords& records, const std::string& game_key,
                                       const NightlyRelease& release, const Json& manifest)
 {
     std::lock_guard lock(records.state_lock);
-    update_saved_package_signature(release, records.state);
-    set_installed_asset_signature(game_key, release, records.state);
-    save_state(records.state);
+    const std::optional<std::string> warning = record_nightly_install(records.state, game_key, release, manifest);
     records.pending_release_signatures.erase(game_key);
-    return append_event_log_or_warning("install", game_key,
-                                       package_event_details("success", manifest.value("release_tag", Json())));
+    return warning ? std::optional(to_qstring(*warning)) : std::nullopt;
 }
 
 } // namespace
@@ -61,25 +55,15 @@ void App::on_install_game(const std::string& game_key)
     // what this install puts in.
     const NightlyRelease release = *release_data;
     const auto folder = get_game_root_for_game(game_key);
-    if (!is_valid_folder(folder)) {
-        dependencies.dialogs->show_error(QStringLiteral("%1 root folder is not valid.").arg(to_qstring(game_key)));
+    if (const auto problem = invalid_folder_sentence(game_key, folder)) {
+        dependencies.dialogs->show_error(to_qstring(*problem));
         return;
     }
-    const std::vector<std::string> missing = missing_package_assets(release);
-    if (!missing.empty()) {
-        dependencies.dialogs->show_error(QStringLiteral("The latest release is missing required asset(s): %1")
-                                             .arg(to_qstring(join_texts(missing, ", "))));
+    if (const auto problem = missing_assets_sentence(release)) {
+        dependencies.dialogs->show_error(to_qstring(*problem));
         return;
     }
-    const QStringList question{
-        QStringLiteral("This will download %1, back up any files it is about to overwrite into:")
-            .arg(to_qstring(NIGHTLY_PACKAGE_LABEL)),
-        path_to_qstring(backup_store_paths(*folder, game_key).latest_dir),
-        QStringLiteral("and then install the update into:"),
-        path_to_qstring(*folder),
-        QStringLiteral("Continue?"),
-    };
-    if (!dependencies.dialogs->ask_yes_no(question.join(QStringLiteral("\n\n")))) {
+    if (!dependencies.dialogs->ask_yes_no(to_qstring(join_texts(install_question(game_key, *folder), "\n\n")))) {
         return;
     }
     start_folder_operation(
@@ -96,7 +80,9 @@ void App::on_install_game(const std::string& game_key)
                     manifest = backup_and_install(game_key, release, folder, download.callback());
                 }
                 const std::optional<QString> warning = record_install(records, game_key, release, manifest);
-                return {[game_key, manifest, warning](App& app) { app.complete_install(game_key, manifest, warning); },
+                return {[game_key, folder, manifest, warning](App& app) {
+                            app.complete_install(game_key, folder, manifest, warning);
+                        },
                         QStringLiteral("The install into %1 finished, but its result could "
                                        "not be shown: ")
                             .arg(to_qstring(game_key))};
@@ -114,19 +100,11 @@ void App::on_install_game(const std::string& game_key)
         });
 }
 
-void App::complete_install(const std::string& game_key, const Json& manifest,
+void App::complete_install(const std::string& game_key, const std::filesystem::path& folder, const Json& manifest,
                            const std::optional<QString>& event_log_warning)
 {
-    log(QStringLiteral("%1: install complete.").arg(to_qstring(game_key)));
-    log(QStringLiteral("  Assets: %1").arg(field_text(manifest.value("asset_name", Json()))));
-    log(QStringLiteral("  Release: %1").arg(field_text(manifest.value("release_tag", Json()))));
-    log(QStringLiteral("  Backed up files: %1").arg(manifest_list_count(manifest, "overwritten_files")));
-    log(QStringLiteral("  New files added: %1").arg(manifest_list_count(manifest, "new_files")));
-    if (const int removed = manifest_list_count(manifest, "removed_files"); removed > 0) {
-        log(QStringLiteral("  Removed files from root: %1").arg(removed));
-    }
-    if (const Json note = manifest.value("runtime_note", Json()); !note.is_null() && note != "") {
-        log(QStringLiteral("  Runtime handling: %1").arg(field_text(note)));
+    for (const std::string& line : install_report_lines(game_key, folder, manifest)) {
+        log(to_qstring(line));
     }
     if (event_log_warning) {
         log(*event_log_warning);

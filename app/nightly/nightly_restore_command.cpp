@@ -3,9 +3,8 @@
 
 #include "app/app.h"
 #include "app/nightly/nightly_package.h"
-#include "app/shell/event_log_warning.h"
 #include "app/widgets/text_conversion.h"
-#include "core/records/state.h"
+#include "core/text.h"
 #include "install/nightly_restore.h"
 #include "install/transaction/backup_store.h"
 #include "install/transaction/restore_point.h"
@@ -15,15 +14,13 @@ namespace morvane {
 
 namespace {
 
-// The restore's state update, on its worker: the installed signature is cleared and the event line
-// appended. Returns the warning to log when only the event line could not be written.
+// The restore's state update, on its worker. Returns the warning to log when only the event line could
+// not be written.
 std::optional<QString> record_restore(SharedRecords& records, const std::string& game_key, const Json& manifest)
 {
     std::lock_guard lock(records.state_lock);
-    clear_installed_asset_signature(game_key, records.state);
-    save_state(records.state);
-    return append_event_log_or_warning("restore", game_key,
-                                       package_event_details("success", manifest.value("release_tag", Json())));
+    const std::optional<std::string> warning = record_nightly_restore(records.state, game_key, manifest);
+    return warning ? std::optional(to_qstring(*warning)) : std::nullopt;
 }
 
 } // namespace
@@ -40,24 +37,15 @@ void App::refresh_restore_button_states()
 void App::on_restore_game(const std::string& game_key)
 {
     const auto folder = get_game_root_for_game(game_key);
-    if (!is_valid_folder(folder)) {
-        dependencies.dialogs->show_error(QStringLiteral("%1 root folder is not valid.").arg(to_qstring(game_key)));
+    if (const auto problem = invalid_folder_sentence(game_key, folder)) {
+        dependencies.dialogs->show_error(to_qstring(*problem));
         return;
     }
-    const BackupStore store = backup_store_paths(*folder, game_key);
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(store.manifest_path, error))) {
-        dependencies.dialogs->show_info(
-            QStringLiteral("There is no saved restore point for %1.").arg(to_qstring(game_key)));
+    if (const auto notice = no_restore_point_sentence(game_key, *folder)) {
+        dependencies.dialogs->show_info(to_qstring(*notice));
         return;
     }
-    const QStringList question{
-        QStringLiteral("This will restore the previous version for %1 using the updater backup stored in:")
-            .arg(to_qstring(game_key)),
-        path_to_qstring(store.latest_dir),
-        QStringLiteral("Continue?"),
-    };
-    if (!dependencies.dialogs->ask_yes_no(question.join(QStringLiteral("\n\n")))) {
+    if (!dependencies.dialogs->ask_yes_no(to_qstring(join_texts(restore_question(game_key, *folder), "\n\n")))) {
         return;
     }
     start_folder_operation(
@@ -80,10 +68,9 @@ void App::on_restore_game(const std::string& game_key)
 void App::complete_restore(const std::string& game_key, const Json& manifest,
                            const std::optional<QString>& event_log_warning)
 {
-    log(QStringLiteral("%1: restore complete.").arg(to_qstring(game_key)));
-    log(QStringLiteral("  Restored overwritten files: %1").arg(manifest_list_count(manifest, "overwritten_files")));
-    log(QStringLiteral("  Restored removed files: %1").arg(manifest_list_count(manifest, "removed_files")));
-    log(QStringLiteral("  Removed files added by last update: %1").arg(manifest_list_count(manifest, "new_files")));
+    for (const std::string& line : restore_report_lines(game_key, manifest)) {
+        log(to_qstring(line));
+    }
     if (event_log_warning) {
         log(*event_log_warning);
     }

@@ -1,6 +1,7 @@
 // The limiter's gate in front of both release checks.
 #include "app/app.h"
 #include "app/widgets/text_conversion.h"
+#include "commands/nightly_check.h"
 #include "core/records/check_limiter.h"
 
 namespace morvane {
@@ -14,8 +15,7 @@ bool App::allow_release_check(std::string_view history_key, const QString& check
     }
     if (wait_seconds > 0) {
         dependencies.dialogs->show_info(
-            QStringLiteral("%1 was checked recently.\n\nPlease wait %2 before checking again.")
-                .arg(checked_site, to_qstring(format_remaining_time(wait_seconds))));
+            to_qstring(release_check_wait_sentence(checked_site.toStdString(), wait_seconds)));
         return false;
     }
     return true;

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "app/tasks/worker_errors.h"
+#include "commands/worker_errors.h"
 
 namespace morvane {
 

@@ -131,11 +131,11 @@ check_menu_entry() {
     exit 1
   }
 }
-check_menu_entry "$bundle" "\"$bundle/morvane-nightly-updater\"" ""
-check_menu_entry "$bundle" "\"$bundle/morvane-nightly-updater\"" "$work/data home"
+check_menu_entry "$bundle" "\"$bundle/morvane-nightly-updater\" --user-state" ""
+check_menu_entry "$bundle" "\"$bundle/morvane-nightly-updater\" --user-state" "$work/data home"
 odd="$work/a \"quoted\" \$HOME \`name\` \\ at 100%"
 mkdir -p "$odd"
 cp -r "$bundle/install-desktop-entry" "$bundle/share" "$odd/"
 install -m 755 /dev/null "$odd/morvane-nightly-updater"
-check_menu_entry "$odd" "\"$work/a \\\\\"quoted\\\\\" \\\\\$HOME \\\\\`name\\\\\` \\\\\\\\ at 100%%/morvane-nightly-updater\"" ""
+check_menu_entry "$odd" "\"$work/a \\\\\"quoted\\\\\" \\\\\$HOME \\\\\`name\\\\\` \\\\\\\\ at 100%%/morvane-nightly-updater\" --user-state" ""
 echo "bundle $name.tar.gz runs without the system's libraries; screenshot: $screenshot"

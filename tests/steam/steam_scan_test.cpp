@@ -215,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HomeSteamRootTest,
                                            HomeCase{"FlatpakFolderLast",
                                                     {".var/app/com.valvesoftware.Steam/.local/share/Steam"},
                                                     ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                                           HomeCase{"SnapFolderAfterFlatpak",
+                                                    {"snap/steam/common/.local/share/Steam"},
+                                                    "snap/steam/common/.local/share/Steam"},
                                            HomeCase{"NoSteamFolder", {".steam/other"}, std::nullopt}),
                          [](const auto& info) { return info.param.name; });
 

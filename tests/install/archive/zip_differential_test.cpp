@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "install/archive/zip_archive.h"
+#include "install/archive/zip_extract.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
@@ -72,6 +73,10 @@ Reading read_with_updater(const fs::path& archive)
             }
             reading.entries.push_back(std::move(read));
         }
+        // What an install takes is what extraction writes: it refuses archives whose listing reads
+        // (a NUL in a name, two entries on one file) before writing anything.
+        const TempDir scratch;
+        extract_zip(archive, scratch.path() / "out");
         reading.opened = true;
     } catch (const std::runtime_error&) {
         reading.opened = false;
@@ -125,10 +130,10 @@ void expect_agreement(const fs::path& archive)
     const auto ours = read_with_updater(archive);
     const auto theirs = read_with_libzip(archive);
     if (!ours.read_whole()) {
-        // Refused: nothing is installed. Whatever both did read must still be the same bytes.
+        // Refused: nothing is installed, so names that libzip shows otherwise (a NUL as a space) do not
+        // matter. Whatever both did read must still be the same bytes.
         for (std::size_t i = 0; i < ours.entries.size() && i < theirs.entries.size(); ++i) {
             if (ours.entries[i].content && theirs.entries[i].content) {
-                EXPECT_EQ(ours.entries[i].name, theirs.entries[i].name) << "entry " << i;
                 EXPECT_TRUE(ours.entries[i].content == theirs.entries[i].content) << "content of entry " << i;
             }
         }

@@ -1,4 +1,5 @@
-// The text a command shows for a failure caught on its worker.
+// The text a command shows for a failure caught while it worked (on a worker of the window, or in the
+// command line).
 #pragma once
 
 #include <exception>

@@ -1,4 +1,4 @@
-#include "app/tasks/worker_errors.h"
+#include "commands/worker_errors.h"
 
 #include "core/errors.h"
 

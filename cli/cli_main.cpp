@@ -1,0 +1,119 @@
+#include "cli/cli_main.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/nightly_cli.h"
+#include "cli/state_location.h"
+#include "core/catalogue.h"
+#include "core/errors.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: morvane-nightly-updater [COMMAND] [OPTIONS]\n"
+    "\n"
+    "Without a command, opens the Morvane Nightly Updater window, which installs the newest Morvane\n"
+    "nightly build into your Steam games, with a backup to restore from.\n"
+    "\n"
+    "Commands:\n"
+    "  status [--json]                        each game's folder, installed package and restore point\n"
+    "  check [--json]                         check GitHub for a new nightly package\n"
+    "  install GAME [--folder DIR] [--yes]    install the newest nightly package into a game\n"
+    "  restore GAME [--folder DIR] [--yes]    put back what the last install replaced\n"
+    "GAME is one of RE2, RE3, RE4, RE7, RE8, RE9. --folder names the game's folder instead of the\n"
+    "Steam scan; --yes answers the question asked before an install or restore.\n"
+    "\n"
+    "Options, before or after the command:\n"
+    "  --state-dir DIR  keep the state file and event log in DIR (default: the working folder)\n"
+    "  --user-state     keep them in the per-user state folder\n"
+    "  --help           show this text and leave\n"
+    "  --version        show the version and leave\n"
+    "\n"
+    "Exit status: 0 done, 1 failed or refused, 2 wrong arguments, 3 GitHub checked too recently,\n"
+    "130 install cancelled with Ctrl+C.\n";
+
+std::optional<std::filesystem::path> home_folder()
+{
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+#else
+    const char* home = std::getenv("HOME");
+#endif
+    if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(home);
+}
+
+} // namespace
+
+std::optional<int> run_command_line(int argc, char* argv[])
+{
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const auto parsed = parse_command_line(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "morvane-nightly-updater: " << error->message
+                  << "\nRun morvane-nightly-updater --help to see the commands.\n";
+        return EXIT_USAGE;
+    }
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.help) {
+        std::cout << USAGE << std::flush;
+        return std::cout ? 0 : EXIT_FAILED;
+    }
+    if (line.version) {
+        std::cout << "Morvane Nightly Updater " MORVANE_VERSION "\n" << std::flush;
+        return std::cout ? 0 : EXIT_FAILED;
+    }
+
+    CliContext context;
+    context.yes = line.yes;
+    context.json = line.json;
+    // Read before the state folder becomes the working folder, which changes what a relative path names.
+    if (line.folder) {
+        context.folder = std::filesystem::absolute(*line.folder);
+    }
+    // A release service other than GitHub's, for a mirror or a test.
+    const char* api_url = std::getenv("MORVANE_NIGHTLY_API_URL");
+    context.api_url = api_url != nullptr && *api_url != '\0' ? api_url : std::string(API_URL);
+    try {
+        if (line.user_state) {
+            const auto folder = user_state_folder();
+            if (!folder) {
+                std::cerr << "The per-user state folder is not known: set HOME (or XDG_STATE_HOME).\n";
+                return EXIT_FAILED;
+            }
+            if (const auto moved = enter_state_folder(*folder, home_folder())) {
+                std::cerr << *moved << '\n';
+            }
+        } else if (line.state_dir) {
+            enter_state_folder(std::filesystem::absolute(*line.state_dir), std::nullopt);
+        }
+    } catch (const UserError& error) {
+        std::cerr << error.what() << '\n';
+        return EXIT_FAILED;
+    }
+
+    if (line.command == "status") {
+        return run_status(context);
+    }
+    if (line.command == "check") {
+        return run_check(context);
+    }
+    if (line.command == "install") {
+        return run_install(context, line.game);
+    }
+    if (line.command == "restore") {
+        return run_restore(context, line.game);
+    }
+    return std::nullopt;
+}
+
+} // namespace morvane

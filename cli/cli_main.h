@@ -1,0 +1,12 @@
+// The program's command line, read before any window exists so the commands never need a display.
+#pragma once
+
+#include <optional>
+
+namespace morvane {
+
+// Reads the arguments and enters the state folder they name. Runs a command, or prints the help or
+// version, and returns the exit status; returns none when the window is to open (no command given).
+std::optional<int> run_command_line(int argc, char* argv[]);
+
+} // namespace morvane

@@ -1,0 +1,103 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/catalogue.h"
+#include "core/paths.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> COMMANDS = {"status", "check", "install", "restore"};
+
+bool takes_game(std::string_view command)
+{
+    return command == "install" || command == "restore";
+}
+
+// Whether the option belongs to the command (global options belong to every command).
+bool option_fits(std::string_view option, std::string_view command)
+{
+    if (option == "--json") {
+        return command == "status" || command == "check";
+    }
+    return takes_game(command); // --folder and --yes
+}
+
+} // namespace
+
+std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string>& arguments)
+{
+    CommandLine line;
+    std::vector<std::string> command_options; // checked once the command is known
+    // The value after an option; an empty or missing one is none.
+    const auto value_of = [&](std::size_t& index) -> std::optional<std::string> {
+        if (index + 1 >= arguments.size() || arguments[index + 1].empty()) {
+            return std::nullopt;
+        }
+        return arguments[++index];
+    };
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--help" || argument == "-h") {
+            line.help = true;
+        } else if (argument == "--version") {
+            line.version = true;
+        } else if (argument == "--user-state") {
+            line.user_state = true;
+        } else if (argument == "--state-dir") {
+            const auto value = value_of(index);
+            if (!value) {
+                return UsageError{"--state-dir needs a folder"};
+            }
+            line.state_dir = path_from_utf8(*value);
+        } else if (argument == "--folder") {
+            const auto value = value_of(index);
+            if (!value) {
+                return UsageError{"--folder needs a folder"};
+            }
+            line.folder = path_from_utf8(*value);
+            command_options.push_back(argument);
+        } else if (argument == "--yes" || argument == "--json") {
+            (argument == "--yes" ? line.yes : line.json) = true;
+            command_options.push_back(argument);
+        } else if (argument.starts_with("-")) {
+            return UsageError{"unknown option " + argument};
+        } else if (line.command.empty()) {
+            if (std::find(COMMANDS.begin(), COMMANDS.end(), argument) == COMMANDS.end()) {
+                return UsageError{"unknown command " + argument};
+            }
+            line.command = argument;
+        } else if (takes_game(line.command) && line.game.empty()) {
+            const bool known =
+                std::any_of(GAME_KEYS.begin(), GAME_KEYS.end(), [&](std::string_view key) { return key == argument; });
+            if (!known) {
+                return UsageError{"unknown game " + argument + " (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"};
+            }
+            line.game = argument;
+        } else {
+            return UsageError{"unexpected argument " + argument};
+        }
+    }
+    if (line.state_dir && line.user_state) {
+        return UsageError{"--state-dir and --user-state cannot be used together"};
+    }
+    if (line.help || line.version) {
+        return line;
+    }
+    for (const std::string& option : command_options) {
+        if (!option_fits(option, line.command)) {
+            return UsageError{option + (line.command.empty() ? " needs a command"
+                                                             : " does not belong to the " + line.command + " command")};
+        }
+    }
+    if (takes_game(line.command) && line.game.empty()) {
+        return UsageError{line.command + " needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"};
+    }
+    return line;
+}
+
+} // namespace morvane

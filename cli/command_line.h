@@ -1,0 +1,32 @@
+// The program's arguments read into a request: a command and its options, or the window.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace morvane {
+
+struct CommandLine {
+    std::string command; // "status", "check", "install", "restore"; empty opens the window
+    std::string game;    // the game key of install and restore
+    std::optional<std::filesystem::path> folder;
+    bool yes = false;
+    bool json = false;
+    std::optional<std::filesystem::path> state_dir;
+    bool user_state = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The sentence that says what was wrong with the arguments, e.g. "unknown option --jsn".
+struct UsageError {
+    std::string message;
+};
+
+// Reads the arguments after the program's name. Global options may come before or after the command.
+std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string>& arguments);
+
+} // namespace morvane

@@ -1,0 +1,270 @@
+#include "cli/nightly_cli.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/progress_bar.h"
+#include "cli/terminal.h"
+#include "commands/nightly_check.h"
+#include "commands/nightly_folder_commands.h"
+#include "commands/nightly_package.h"
+#include "commands/nightly_status.h"
+#include "commands/worker_errors.h"
+#include "core/catalogue.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "core/records/check_limiter.h"
+#include "core/records/event_log.h"
+#include "core/records/state.h"
+#include "core/text.h"
+#include "install/nightly_install.h"
+#include "install/nightly_restore.h"
+#include "releases/signatures.h"
+#include "steam/steam_scan.h"
+
+namespace morvane {
+
+namespace {
+
+DetectedPaths game_folders(const CliContext& context, const std::string& only_game = {})
+{
+    if (context.folder) {
+        DetectedPaths folders;
+        for (const std::string_view key : GAME_KEYS) {
+            folders.emplace_back(std::string(key), key == only_game ? context.folder : std::nullopt);
+        }
+        return folders;
+    }
+    return detect_all_games(platform_steam_environment());
+}
+
+std::optional<std::filesystem::path> folder_of(const DetectedPaths& folders, std::string_view game_key)
+{
+    for (const auto& [key, folder] : folders) {
+        if (key == game_key) {
+            return folder;
+        }
+    }
+    return std::nullopt;
+}
+
+int fail(const std::string& sentence, int status = EXIT_FAILED)
+{
+    std::cerr << sentence << '\n';
+    return status;
+}
+
+// The question on the terminal, or --yes; without a terminal and --yes the answer is no, with a
+// sentence saying how to answer it.
+bool confirmed(const CliContext& context, const std::vector<std::string>& question, std::string_view command)
+{
+    if (context.yes) {
+        return true;
+    }
+    if (!input_is_terminal()) {
+        std::cerr << "Nothing was changed: there is no terminal to ask on. Pass --yes to " << command
+                  << " without being asked.\n";
+        return false;
+    }
+    std::cout << join_texts(question, "\n\n") << " [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// The limiter, then the release request. Prints nothing; throws what the request throws.
+std::optional<NightlyRelease> fetch_if_allowed(Json& state, const CliContext& context, int& refused_status)
+{
+    if (const long wait = get_release_check_remaining_seconds(state, RELEASE_CHECK_HISTORY); wait > 0) {
+        refused_status = fail(release_check_wait_sentence("GitHub", wait), EXIT_LIMITED);
+        return std::nullopt;
+    }
+    return fetch_latest_release(context.api_url);
+}
+
+} // namespace
+
+int run_status(const CliContext& context)
+{
+    Json state = load_state();
+    const NightlyStatus status = nightly_status(state, game_folders(context));
+    if (context.json) {
+        Json games = Json::array();
+        for (const GameStatus& game : status.games) {
+            games.push_back({{"game", game.key},
+                             {"folder", game.folder ? Json(path_to_utf8(*game.folder)) : Json()},
+                             {"installed_release", game.installed_tag},
+                             {"current", game.current},
+                             {"restore_point", game.restore_point}});
+        }
+        const Json document{{"games", games},
+                            {"last_check", status.last_check ? Json(*status.last_check) : Json()},
+                            {"next_check_in_seconds", status.next_check_wait_seconds}};
+        std::cout << document.dump(2) << '\n';
+        return 0;
+    }
+    for (const GameStatus& game : status.games) {
+        std::string line = game.key + ": " + (game.folder ? path_to_utf8(*game.folder) : "not found");
+        if (game.installed_tag.is_null()) {
+            line += "; nothing installed";
+        } else {
+            line += "; installed " + field_text_utf8(game.installed_tag) +
+                    (game.current ? ", current with the last check" : ", not the package of the last check");
+        }
+        line += game.restore_point ? "; restore point saved" : "; no restore point";
+        std::cout << line << '\n';
+    }
+    std::cout << "Last check: " << (status.last_check ? format_event_timestamp(*status.last_check) : "never") << '\n';
+    if (status.next_check_wait_seconds > 0) {
+        std::cout << "Next check allowed in " << format_remaining_time(status.next_check_wait_seconds) << '\n';
+    } else {
+        std::cout << "Next check allowed now\n";
+    }
+    return 0;
+}
+
+int run_check(const CliContext& context)
+{
+    Json state = load_state();
+    try {
+        int refused = 0;
+        const std::optional<NightlyRelease> release = fetch_if_allowed(state, context, refused);
+        if (!release) {
+            return refused;
+        }
+        const DetectedPaths folders = game_folders(context);
+        const NightlyCheckOutcome outcome =
+            record_nightly_check(state, *release, [&](std::string_view key) { return folder_of(folders, key); });
+        if (context.json) {
+            Json games = Json::array();
+            for (const GameCheck& game : outcome.games) {
+                games.push_back({{"game", game.key}, {"status", game.status_text}});
+            }
+            const Json document{{"release",
+                                 {{"name", release->release_name},
+                                  {"tag", release->tag_name},
+                                  {"published", release->published_at},
+                                  {"page", release->html_url}}},
+                                {"games", games},
+                                {"warning", outcome.event_log_warning ? Json(*outcome.event_log_warning) : Json()}};
+            std::cout << document.dump(2) << '\n';
+        } else {
+            for (const std::string& line : nightly_release_lines(*release)) {
+                std::cout << line << '\n';
+            }
+            for (const GameCheck& game : outcome.games) {
+                std::cout << game.key << ": " << game.status_text << '\n';
+            }
+        }
+        if (outcome.event_log_warning && !context.json) {
+            std::cerr << *outcome.event_log_warning << '\n';
+        }
+        return 0;
+    } catch (...) {
+        return fail(describe_worker_failure(std::current_exception(), {"Error while checking nightly release: ",
+                                                                       "HTTP error while checking nightly release: "}));
+    }
+}
+
+int run_install(const CliContext& context, const std::string& game_key)
+{
+    Json state = load_state();
+    const auto folder = folder_of(game_folders(context, game_key), game_key);
+    if (const auto problem = invalid_folder_sentence(game_key, folder)) {
+        return fail(*problem);
+    }
+    // Asked before the request, so a refusal costs none of the hour's checks.
+    if (!confirmed(context, install_question(game_key, *folder), "install")) {
+        return EXIT_FAILED;
+    }
+    try {
+        // The install needs the release as it is now: it is a check, with its limit and event lines.
+        int refused = 0;
+        const std::optional<NightlyRelease> release = fetch_if_allowed(state, context, refused);
+        if (!release) {
+            return refused;
+        }
+        if (const auto problem = missing_assets_sentence(*release)) {
+            return fail(*problem);
+        }
+        const bool is_new = is_asset_new_or_changed(game_key, *release, state);
+        record_nightly_check(state, *release,
+                             [&](std::string_view key) { return key == game_key ? folder : std::nullopt; });
+        if (!is_new) {
+            std::cout << game_key << ": no new nightly package right now.\n";
+            return 0;
+        }
+        catch_interrupt();
+        const bool show_progress = error_output_is_terminal();
+        const auto started = std::chrono::steady_clock::now();
+        const DownloadProgress progress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+            if (interrupted()) {
+                throw OperationCancelled();
+            }
+            if (show_progress) {
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                std::cerr << '\r' << progress_bar_text(received, total, seconds > 0 ? received / seconds : 0.0)
+                          << "\033[K" << std::flush;
+            }
+        };
+        Json manifest;
+        try {
+            manifest = backup_and_install(game_key, *release, *folder, progress);
+        } catch (...) {
+            if (show_progress) {
+                std::cerr << '\n';
+            }
+            throw;
+        }
+        if (show_progress) {
+            std::cerr << '\n';
+        }
+        const std::optional<std::string> warning = record_nightly_install(state, game_key, *release, manifest);
+        for (const std::string& line : install_report_lines(game_key, *folder, manifest)) {
+            std::cout << line << '\n';
+        }
+        if (warning) {
+            std::cerr << *warning << '\n';
+        }
+        std::cout << game_key << " update installed successfully.\n";
+        return 0;
+    } catch (const OperationCancelled& cancelled) {
+        return fail(cancelled.what(), EXIT_INTERRUPTED);
+    } catch (...) {
+        return fail(
+            describe_worker_failure(std::current_exception(), {"Install failed: ", "HTTP error during install: "}));
+    }
+}
+
+int run_restore(const CliContext& context, const std::string& game_key)
+{
+    Json state = load_state();
+    const auto folder = folder_of(game_folders(context, game_key), game_key);
+    if (const auto problem = invalid_folder_sentence(game_key, folder)) {
+        return fail(*problem);
+    }
+    if (const auto notice = no_restore_point_sentence(game_key, *folder)) {
+        return fail(*notice);
+    }
+    if (!confirmed(context, restore_question(game_key, *folder), "restore")) {
+        return EXIT_FAILED;
+    }
+    try {
+        const Json manifest = restore_previous_install(game_key, *folder);
+        const std::optional<std::string> warning = record_nightly_restore(state, game_key, manifest);
+        for (const std::string& line : restore_report_lines(game_key, manifest)) {
+            std::cout << line << '\n';
+        }
+        if (warning) {
+            std::cerr << *warning << '\n';
+        }
+        std::cout << game_key << " restore completed successfully.\n";
+        return 0;
+    } catch (...) {
+        return fail(describe_worker_failure(std::current_exception(), {"Restore failed: ", ""}));
+    }
+}
+
+} // namespace morvane

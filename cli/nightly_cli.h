@@ -1,0 +1,28 @@
+// The nightly commands of the command line, run in the state folder already entered. Each returns the
+// process's exit status.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace morvane {
+
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_LIMITED = 3;
+inline constexpr int EXIT_INTERRUPTED = 130;
+
+struct CliContext {
+    std::string api_url;
+    std::optional<std::filesystem::path> folder; // --folder, absolute; otherwise the Steam scan
+    bool yes = false;
+    bool json = false;
+};
+
+int run_status(const CliContext& context);
+int run_check(const CliContext& context);
+int run_install(const CliContext& context, const std::string& game_key);
+int run_restore(const CliContext& context, const std::string& game_key);
+
+} // namespace morvane

@@ -1,0 +1,271 @@
+// The real program as a player or a script runs it: a child process with no terminal, a scratch home
+// holding a Steam tree, and the nightly release served on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/json/json_document.h"
+#include "tests/steam/steam_test_support.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_builder.h"
+
+using namespace morvane;
+using namespace morvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string LATEST_RELEASE_PATH = "/repos/keldrith/Morvane-nightly/releases/latest";
+
+std::string read_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::map<std::string, std::string> folder_contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (const char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
+        write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
+        // RE2 runs through Proton: its prefix lies beside "common".
+        fs::create_directories(steamapps / "compatdata" / "883710");
+        game = steamapps / "common" / "RE2";
+        write_file(game / "game.exe", "game");
+        write_file(game / "openvr_api.dll", "openvr 0");
+        fs::create_directories(tmp.path() / "state");
+
+        const std::map<std::string, std::string> archives{
+            {"Morvane.zip", build_zip({{"dinput8.dll", "morvane 1"}})},
+            {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
+        };
+        Json assets = Json::array();
+        for (const auto& [name, bytes] : archives) {
+            assets.push_back({{"name", name},
+                              {"size", bytes.size()},
+                              {"updated_at", "2026-01-01T00:00:00Z"},
+                              {"digest", nullptr},
+                              {"browser_download_url", server.url("/download/" + name)}});
+            server.serve_bytes("/download/" + name, bytes);
+        }
+        server.serve_json(LATEST_RELEASE_PATH, Json{{"name", "Nightly 1"},
+                                                    {"tag_name", "nightly-1"},
+                                                    {"published_at", "2026-01-02T03:04:05Z"},
+                                                    {"html_url", server.url("/releases/tag/nightly-1")},
+                                                    {"assets", assets}}
+                                                   .dump());
+    }
+
+    fs::path home() const { return tmp.path() / "home"; }
+    fs::path state_dir() const { return tmp.path() / "state"; }
+
+    // The shell command that runs the program with its state in state_dir(), standard input not a terminal.
+    std::string command_line(const std::vector<std::string>& arguments)
+    {
+        std::string command = "cd " + quoted(tmp.path().string()) + " && exec env HOME=" + quoted(home().string()) +
+                              " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + quoted(server.url(LATEST_RELEASE_PATH)) +
+                              " " + quoted(MORVANE_PROGRAM) + " --state-dir " + quoted(state_dir().string());
+        for (const std::string& argument : arguments) {
+            command += " " + quoted(argument);
+        }
+        return command + " >out.txt 2>err.txt </dev/null";
+    }
+
+    ProgramRun run(const std::vector<std::string>& arguments)
+    {
+        return finished(std::system(command_line(arguments).c_str()));
+    }
+
+    ProgramRun finished(int wait_status)
+    {
+        ProgramRun result;
+        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        result.out = read_file(tmp.path() / "out.txt");
+        result.err = read_file(tmp.path() / "err.txt");
+        return result;
+    }
+
+    TempDir tmp;
+    LocalHttpServer server;
+    fs::path game;
+};
+
+TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
+{
+    const auto before = folder_contents(game);
+    const std::string game_line_start = "RE2: " + game.string();
+
+    ProgramRun status = run({"status"});
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.out.find(game_line_start + "; nothing installed; no restore point\n"), std::string::npos)
+        << status.out;
+    EXPECT_NE(status.out.find("RE3: not found; nothing installed; no restore point\n"), std::string::npos);
+    EXPECT_NE(status.out.find("Last check: never\nNext check allowed now\n"), std::string::npos);
+
+    ProgramRun check = run({"check"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("Tag: nightly-1\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("RE2: New download available\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("RE3: New download available / folder missing\n"), std::string::npos);
+
+    ProgramRun unconfirmed = run({"install", "RE2"});
+    EXPECT_EQ(unconfirmed.status, 1);
+    EXPECT_NE(unconfirmed.err.find("Pass --yes to install without being asked."), std::string::npos) << unconfirmed.err;
+    EXPECT_EQ(folder_contents(game), before);
+
+    ProgramRun install = run({"install", "RE2", "--yes"});
+    ASSERT_EQ(install.status, 0) << install.err;
+    EXPECT_NE(install.out.find("RE2: install complete.\n"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("RE2 update installed successfully.\n"), std::string::npos);
+    EXPECT_NE(install.out.find("  Proton: set the game's Steam launch option to WINEDLLOVERRIDES=\"dinput8=n,b\" "
+                               "%command% so Proton loads the framework's dinput8.dll.\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
+    EXPECT_EQ(read_file(game / "openvr_api.dll"), "openvr 1");
+    EXPECT_EQ(install.err, "") << "no progress without a terminal";
+
+    ProgramRun json_status = run({"status", "--json"});
+    ASSERT_EQ(json_status.status, 0) << json_status.err;
+    const Json document = Json::parse(json_status.out);
+    EXPECT_EQ(document["games"][0], (Json{{"game", "RE2"},
+                                          {"folder", game.string()},
+                                          {"installed_release", "nightly-1"},
+                                          {"current", true},
+                                          {"restore_point", true}}));
+    EXPECT_EQ(document["games"][1]["folder"], nullptr);
+    EXPECT_TRUE(document["last_check"].is_number());
+    EXPECT_GT(document["next_check_in_seconds"].get<long>(), 0) << "two checks in the hour";
+
+    const Json state = Json::parse(read_file(state_dir() / "morvane_updater_state.json"));
+    EXPECT_EQ(state["installed_assets"]["RE2"]["release_tag"], "nightly-1");
+
+    ProgramRun limited = run({"check"});
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_NE(limited.err.find("GitHub was checked recently.\n\nPlease wait "), std::string::npos) << limited.err;
+
+    ProgramRun restore = run({"restore", "RE2", "--yes"});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_NE(restore.out.find("RE2 restore completed successfully.\n"), std::string::npos) << restore.out;
+    EXPECT_EQ(folder_contents(game), before);
+
+    const std::string events = read_file(state_dir() / "morvane_updater_events.log");
+    EXPECT_NE(events.find("| check | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=update_available"),
+              std::string::npos)
+        << events;
+    EXPECT_NE(events.find("| install | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
+              std::string::npos);
+    EXPECT_NE(events.find("| restore | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp.path() / "morvane_updater_state.json")) << "the state lives in --state-dir";
+}
+
+TEST_F(CliProgramTest, CtrlCDuringTheDownloadCancelsAndRollsBack)
+{
+    const auto before = folder_contents(game);
+    const std::string vr = build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}});
+    for (const std::string name : {"Morvane.zip", "VR.zip"}) {
+        const std::string bytes = name == "VR.zip" ? vr : build_zip({{"dinput8.dll", "morvane 1"}});
+        server.trickle("/download/" + name, bytes, 8, std::chrono::milliseconds(200));
+    }
+    const std::string command = command_line({"install", "RE2", "--yes"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.request_count("/download/Morvane.zip") + server.request_count("/download/VR.zip") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGINT);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+    const ProgramRun cancelled = finished(wait_status);
+
+    EXPECT_EQ(cancelled.status, 130) << cancelled.err;
+    EXPECT_EQ(cancelled.err, "Install cancelled.\n");
+    EXPECT_EQ(folder_contents(game), before);
+    const Json state = Json::parse(read_file(state_dir() / "morvane_updater_state.json"));
+    EXPECT_FALSE(state["installed_assets"].contains("RE2"));
+}
+
+TEST_F(CliProgramTest, UsageErrorExitsWithTwoAndSaysWhy)
+{
+    const ProgramRun run_result = run({"install", "RE5"});
+    EXPECT_EQ(run_result.status, 2);
+    EXPECT_NE(run_result.err.find("unknown game RE5"), std::string::npos) << run_result.err;
+    EXPECT_EQ(run_result.out, "");
+}
+
+TEST_F(CliProgramTest, UserStateMovesTheHomeFolderStateOnce)
+{
+    write_file(home() / "morvane_updater_state.json", R"({"installed_assets": {}, "assets": {}})");
+    write_file(home() / "morvane_updater_events.log", "old line\n");
+    const auto run_user_state = [&] {
+        const std::string command = "cd " + quoted(tmp.path().string()) + " && env HOME=" + quoted(home().string()) +
+                                    " XDG_STATE_HOME= " + quoted(MORVANE_PROGRAM) +
+                                    " status --user-state >out.txt 2>err.txt </dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return read_file(tmp.path() / "err.txt");
+    };
+    const fs::path user_state = home() / ".local" / "state" / "morvane-nightly-updater";
+    EXPECT_NE(run_user_state().find("Moved the state file and event log from"), std::string::npos);
+    EXPECT_EQ(read_file(user_state / "morvane_updater_events.log"), "old line\n");
+    EXPECT_TRUE(fs::exists(user_state / "morvane_updater_state.json"));
+    EXPECT_FALSE(fs::exists(home() / "morvane_updater_state.json"));
+
+    write_file(home() / "morvane_updater_state.json", "{}");
+    EXPECT_EQ(run_user_state(), "") << "a state file already in the user folder is kept";
+    EXPECT_TRUE(fs::exists(home() / "morvane_updater_state.json"));
+}
+
+} // namespace

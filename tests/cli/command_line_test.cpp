@@ -1,0 +1,71 @@
+// Reading the program's arguments: what each wrong command line is told.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "cli/command_line.h"
+
+using namespace morvane;
+
+namespace {
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+    friend void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, NamesWhatWasWrong)
+{
+    const auto parsed = parse_command_line(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_EQ(std::get<UsageError>(parsed).message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"UnknownCommand", {"upgrade"}, "unknown command upgrade"},
+        UsageCase{"UnknownOption", {"status", "--jsn"}, "unknown option --jsn"},
+        UsageCase{
+            "UnknownGame", {"install", "RE5"}, "unknown game RE5 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
+        UsageCase{"GameKeyCaseMatters",
+                  {"install", "re2"},
+                  "unknown game re2 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
+        UsageCase{"MissingGame", {"restore", "--yes"}, "restore needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"},
+        UsageCase{"MissingFolder", {"install", "RE2", "--folder"}, "--folder needs a folder"},
+        UsageCase{"MissingStateDir", {"status", "--state-dir"}, "--state-dir needs a folder"},
+        UsageCase{"TwoStateFolders",
+                  {"--user-state", "status", "--state-dir", "x"},
+                  "--state-dir and --user-state cannot be used together"},
+        UsageCase{"JsonOnInstall", {"install", "RE2", "--json"}, "--json does not belong to the install command"},
+        UsageCase{"YesOnCheck", {"check", "--yes"}, "--yes does not belong to the check command"},
+        UsageCase{"OptionWithoutCommand", {"--yes"}, "--yes needs a command"},
+        UsageCase{"ExtraArgument", {"status", "RE2"}, "unexpected argument RE2"},
+        UsageCase{"SecondGame", {"install", "RE2", "RE3"}, "unexpected argument RE3"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTest, GlobalOptionsMayFollowTheCommand)
+{
+    const auto parsed = parse_command_line({"install", "--yes", "RE4", "--folder", "game dir", "--state-dir", "s"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    EXPECT_EQ(line.command, "install");
+    EXPECT_EQ(line.game, "RE4");
+    EXPECT_EQ(line.folder, std::filesystem::path("game dir"));
+    EXPECT_EQ(line.state_dir, std::filesystem::path("s"));
+    EXPECT_TRUE(line.yes);
+}
+
+TEST(CommandLineTest, NoArgumentsOpenTheWindow)
+{
+    const auto parsed = parse_command_line({"--user-state"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+    EXPECT_EQ(std::get<CommandLine>(parsed).command, "");
+    EXPECT_TRUE(std::get<CommandLine>(parsed).user_state);
+}
+
+} // namespace
