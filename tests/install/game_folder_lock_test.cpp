@@ -59,6 +59,33 @@ int exit_code(pid_t child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Another process that holds the game folder's lock from its construction until release().
+class FolderHolder {
+public:
+    explicit FolderHolder(const fs::path& game_root)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const GameFolderLock lock(game_root);
+            holding_.send();
+            let_go_.wait();
+            ::_exit(0);
+        }
+        holding_.wait();
+    }
+    // Lets the folder go and returns the holder's exit code.
+    int release()
+    {
+        let_go_.send();
+        return exit_code(pid_);
+    }
+
+private:
+    Signal holding_;
+    Signal let_go_;
+    pid_t pid_ = -1;
+};
+
 using GameFolderLockTest = InstallTest;
 
 TEST_F(GameFolderLockTest, TheSystemFreesTheFolderWhenItsHolderIsKilled)
@@ -84,16 +111,7 @@ TEST_F(GameFolderLockTest, ASecondProcessWaitsForTheFolderThenInstalls)
 {
     write_game_files({{"a.dll", "original"}});
     const auto release = nightly_release({{"a.dll", "nightly"}}, {{"v.txt", "v"}});
-    const Signal holding;
-    const Signal let_go;
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        const GameFolderLock lock(game_root_);
-        holding.send();
-        let_go.wait();
-        ::_exit(0);
-    }
-    holding.wait();
+    FolderHolder holder(game_root_);
     const auto before = snapshot_tree(game_root_);
 
     const Signal waiting;
@@ -112,8 +130,7 @@ TEST_F(GameFolderLockTest, ASecondProcessWaitsForTheFolderThenInstalls)
     EXPECT_TRUE(still_running(installer));
     EXPECT_EQ(snapshot_tree(game_root_), before) << "nothing changes while the folder is held";
 
-    let_go.send();
-    EXPECT_EQ(exit_code(holder), 0);
+    EXPECT_EQ(holder.release(), 0);
     EXPECT_EQ(exit_code(installer), 0);
     EXPECT_EQ(game_file("a.dll"), "nightly");
     EXPECT_EQ(read_file(game_root_ / "Backup/Morvane-Updater/RE2/latest/a.dll"), "original");
@@ -169,16 +186,7 @@ TEST_F(GameFolderLockTest, ASecondProcessInstallingTheSameBuildKeepsTheRestorePo
 {
     write_game_files({{"a.dll", "original"}});
     const auto release = nightly_release({{"a.dll", "nightly"}}, {{"v.txt", "v"}});
-    const Signal holding;
-    const Signal let_go;
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        const GameFolderLock lock(game_root_);
-        holding.send();
-        let_go.wait();
-        ::_exit(0);
-    }
-    holding.wait();
+    FolderHolder holder(game_root_);
 
     const auto start_installer = [&](const Signal& waiting) {
         const pid_t installer = ::fork();
@@ -202,8 +210,7 @@ TEST_F(GameFolderLockTest, ASecondProcessInstallingTheSameBuildKeepsTheRestorePo
     first_waiting.wait();
     second_waiting.wait();
 
-    let_go.send();
-    EXPECT_EQ(exit_code(holder), 0);
+    EXPECT_EQ(holder.release(), 0);
     EXPECT_EQ(std::multiset<int>({exit_code(first), exit_code(second)}), std::multiset<int>({0, ALREADY_INSTALLED}));
     EXPECT_EQ(game_file("a.dll"), "nightly");
     EXPECT_EQ(read_file(game_root_ / "Backup/Morvane-Updater/RE2/latest/a.dll"), "original");
