@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <future>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
+
+#include <pthread.h>
 
 #include <httplib.h>
 
@@ -29,20 +35,122 @@ bool is_pseudo_header(const std::string& lower_name)
            lower_name == "local_port";
 }
 
+// Tests fork children that install and restore while the server answers them. A child inherits every
+// lock as it stood at the fork, and a sanitizer's allocator lock held by a server thread at that instant
+// is never released in the child, which then hangs at its first allocation. So each connection gets a
+// thread of its own that is joined when it ends, and a fork waits until no connection thread is left:
+// the only server thread that remains is the listener, blocked in accept(), which holds no lock.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    ConnectionThreads()
+    {
+        static std::once_flag fork_handlers;
+        std::call_once(fork_handlers, [] { ::pthread_atfork(quiet_all, release_all, release_all); });
+        std::lock_guard lock(registry_mutex());
+        registry().insert(this);
+    }
+    ~ConnectionThreads() override
+    {
+        shutdown();
+        std::lock_guard lock(registry_mutex());
+        registry().erase(this);
+    }
+
+    void enqueue(std::function<void()> connection) override
+    {
+        std::lock_guard lock(mutex_);
+        join_finished();
+        auto& entry = threads_.emplace_back();
+        entry.thread = std::thread([this, &entry, connection = std::move(connection)] {
+            connection();
+            std::lock_guard lock(mutex_);
+            entry.finished = true;
+            finished_.notify_all();
+        });
+    }
+
+    void shutdown() override
+    {
+        std::unique_lock lock(mutex_);
+        wait_until_quiet(lock);
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        bool finished = false;
+    };
+
+    static std::mutex& registry_mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<ConnectionThreads*>& registry()
+    {
+        static std::set<ConnectionThreads*> servers;
+        return servers;
+    }
+
+    // Before a fork: every server quiet, and kept so until the fork is done.
+    static void quiet_all()
+    {
+        registry_mutex().lock();
+        for (auto* queue : registry()) {
+            std::unique_lock lock(queue->mutex_);
+            queue->wait_until_quiet(lock);
+            lock.release();
+        }
+    }
+    static void release_all()
+    {
+        for (auto* queue : registry()) {
+            queue->mutex_.unlock();
+        }
+        registry_mutex().unlock();
+    }
+
+    void wait_until_quiet(std::unique_lock<std::mutex>& lock)
+    {
+        finished_.wait(lock, [this] {
+            return std::all_of(threads_.begin(), threads_.end(), [](const Entry& entry) { return entry.finished; });
+        });
+        join_finished();
+    }
+    void join_finished()
+    {
+        threads_.remove_if([](Entry& entry) {
+            if (entry.finished) {
+                entry.thread.join();
+            }
+            return entry.finished;
+        });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::list<Entry> threads_;
+};
+
 } // namespace
 
 LocalHttpServer::LocalHttpServer() : server_(std::make_unique<httplib::Server>())
 {
     server_->Get(".*",
                  [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
+    auto listening = std::make_shared<std::promise<void>>();
+    server_->new_task_queue = [listening] {
+        auto* queue = new ConnectionThreads();
+        listening->set_value();
+        return queue;
+    };
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("the test HTTP server could not bind to 127.0.0.1");
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // From here the listener goes straight to accept(), so a fork that follows finds it holding nothing.
+    listening->get_future().wait();
 }
 
 LocalHttpServer::~LocalHttpServer()
