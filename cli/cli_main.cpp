@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/launch_cli.h"
 #include "cli/nightly_cli.h"
 #include "cli/state_location.h"
+#include "commands/working_folder_claim.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
 
@@ -27,8 +29,14 @@ constexpr const char* USAGE =
     "  check [--json]                         check GitHub for a new nightly package\n"
     "  install GAME [--folder DIR] [--yes]    install the newest nightly package into a game\n"
     "  restore GAME [--folder DIR] [--yes]    put back what the last install replaced\n"
+    "  launch GAME [--folder DIR] [--no-dll-override] -- COMMAND [ARGUMENT...]\n"
+    "                                         update the game if there is a new package, then start\n"
+    "                                         COMMAND; as a Steam launch option:\n"
+    "                                         morvane-nightly-updater --user-state launch RE2 -- %command%\n"
     "GAME is one of RE2, RE3, RE4, RE7, RE8, RE9. --folder names the game's folder instead of the\n"
-    "Steam scan; --yes answers the question asked before an install or restore.\n"
+    "Steam scan; --yes answers the question asked before an install or restore. launch starts the\n"
+    "game within 90 seconds whatever happens before, and on Linux adds dinput8=n,b to\n"
+    "WINEDLLOVERRIDES unless --no-dll-override is given.\n"
     "\n"
     "Options, before or after the command:\n"
     "  --state-dir DIR  keep the state file and event log in DIR (default: the working folder)\n"
@@ -37,7 +45,7 @@ constexpr const char* USAGE =
     "  --version        show the version and leave\n"
     "\n"
     "Exit status: 0 done, 1 failed or refused, 2 wrong arguments, 3 GitHub checked too recently,\n"
-    "130 install cancelled with Ctrl+C.\n";
+    "130 install cancelled with Ctrl+C; for launch, the game's own.\n";
 
 std::optional<std::filesystem::path> home_folder()
 {
@@ -77,6 +85,7 @@ std::optional<int> run_command_line(int argc, char* argv[])
     context.yes = line.yes;
     context.json = line.json;
     // Read before the state folder becomes the working folder, which changes what a relative path names.
+    context.starting_folder = std::filesystem::current_path();
     if (line.folder) {
         context.folder = std::filesystem::absolute(*line.folder);
     }
@@ -103,6 +112,20 @@ std::optional<int> run_command_line(int argc, char* argv[])
 
     if (line.command == "status") {
         return run_status(context);
+    }
+    if (line.command == "launch") {
+        const int status = run_launch(context, line.game, {line.game_command, !line.no_dll_override});
+        // A release request given up on may still be running: leave without waiting for it.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    }
+    // The other commands change the state file, which belongs to one updater at a time.
+    const std::filesystem::path state_folder = std::filesystem::current_path();
+    const WorkingFolderClaim claim = claim_working_folder(state_folder);
+    if (claim.already_running) {
+        std::cerr << already_running_sentence(state_folder) << " Nothing was changed.\n";
+        return EXIT_FAILED;
     }
     if (line.command == "check") {
         return run_check(context);

@@ -11,11 +11,11 @@ namespace morvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> COMMANDS = {"status", "check", "install", "restore"};
+constexpr std::array<std::string_view, 5> COMMANDS = {"status", "check", "install", "restore", "launch"};
 
 bool takes_game(std::string_view command)
 {
-    return command == "install" || command == "restore";
+    return command == "install" || command == "restore" || command == "launch";
 }
 
 // Whether the option belongs to the command (global options belong to every command).
@@ -24,7 +24,13 @@ bool option_fits(std::string_view option, std::string_view command)
     if (option == "--json") {
         return command == "status" || command == "check";
     }
-    return takes_game(command); // --folder and --yes
+    if (option == "--yes") {
+        return command == "install" || command == "restore";
+    }
+    if (option == "--no-dll-override" || option == "--") {
+        return command == "launch";
+    }
+    return takes_game(command); // --folder
 }
 
 } // namespace
@@ -64,6 +70,13 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
         } else if (argument == "--yes" || argument == "--json") {
             (argument == "--yes" ? line.yes : line.json) = true;
             command_options.push_back(argument);
+        } else if (argument == "--no-dll-override") {
+            line.no_dll_override = true;
+            command_options.push_back(argument);
+        } else if (argument == "--") {
+            line.game_command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1, arguments.end());
+            command_options.push_back(argument);
+            break;
         } else if (argument.starts_with("-")) {
             return UsageError{"unknown option " + argument};
         } else if (line.command.empty()) {
@@ -96,6 +109,9 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
     }
     if (takes_game(line.command) && line.game.empty()) {
         return UsageError{line.command + " needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"};
+    }
+    if (line.command == "launch" && line.game_command.empty()) {
+        return UsageError{"launch needs the game's command after --, as in: launch " + line.game + " -- %command%"};
     }
     return line;
 }

@@ -10,11 +10,13 @@
 namespace morvane {
 
 struct CommandLine {
-    std::string command; // "status", "check", "install", "restore"; empty opens the window
-    std::string game;    // the game key of install and restore
+    std::string command; // "status", "check", "install", "restore", "launch"; empty opens the window
+    std::string game;    // the game key of install, restore and launch
     std::optional<std::filesystem::path> folder;
     bool yes = false;
     bool json = false;
+    bool no_dll_override = false;
+    std::vector<std::string> game_command; // launch: everything after "--", passed on unread
     std::optional<std::filesystem::path> state_dir;
     bool user_state = false;
     bool help = false;
@@ -26,7 +28,8 @@ struct UsageError {
     std::string message;
 };
 
-// Reads the arguments after the program's name. Global options may come before or after the command.
+// Reads the arguments after the program's name. Global options may come before or after the command;
+// after "--" nothing more is read.
 std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string>& arguments);
 
 } // namespace morvane

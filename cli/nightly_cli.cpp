@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/progress_bar.h"
+#include "cli/cli_steps.h"
 #include "cli/terminal.h"
 #include "commands/nightly_check.h"
 #include "commands/nightly_folder_commands.h"
@@ -26,28 +26,6 @@
 namespace morvane {
 
 namespace {
-
-DetectedPaths game_folders(const CliContext& context, const std::string& only_game = {})
-{
-    if (context.folder) {
-        DetectedPaths folders;
-        for (const std::string_view key : GAME_KEYS) {
-            folders.emplace_back(std::string(key), key == only_game ? context.folder : std::nullopt);
-        }
-        return folders;
-    }
-    return detect_all_games(platform_steam_environment());
-}
-
-std::optional<std::filesystem::path> folder_of(const DetectedPaths& folders, std::string_view game_key)
-{
-    for (const auto& [key, folder] : folders) {
-        if (key == game_key) {
-            return folder;
-        }
-    }
-    return std::nullopt;
-}
 
 int fail(const std::string& sentence, int status = EXIT_FAILED)
 {
@@ -162,8 +140,7 @@ int run_check(const CliContext& context)
         }
         return 0;
     } catch (...) {
-        return fail(describe_worker_failure(std::current_exception(), {"Error while checking nightly release: ",
-                                                                       "HTTP error while checking nightly release: "}));
+        return fail(describe_worker_failure(std::current_exception(), NIGHTLY_CHECK_ERRORS));
     }
 }
 
@@ -185,56 +162,12 @@ int run_install(const CliContext& context, const std::string& game_key)
         if (!release) {
             return refused;
         }
-        if (const auto problem = missing_assets_sentence(*release)) {
-            return fail(*problem);
-        }
-        const bool is_new = is_asset_new_or_changed(game_key, *release, state);
-        record_nightly_check(state, *release,
-                             [&](std::string_view key) { return key == game_key ? folder : std::nullopt; });
-        if (!is_new) {
-            std::cout << game_key << ": no new nightly package right now.\n";
-            return 0;
-        }
-        catch_interrupt();
-        const bool show_progress = error_output_is_terminal();
-        const auto started = std::chrono::steady_clock::now();
-        const DownloadProgress progress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
-            if (interrupted()) {
-                throw OperationCancelled();
-            }
-            if (show_progress) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-                std::cerr << '\r' << progress_bar_text(received, total, seconds > 0 ? received / seconds : 0.0)
-                          << "\033[K" << std::flush;
-            }
-        };
-        Json manifest;
-        try {
-            manifest = backup_and_install(game_key, *release, *folder, progress);
-        } catch (...) {
-            if (show_progress) {
-                std::cerr << '\n';
-            }
-            throw;
-        }
-        if (show_progress) {
-            std::cerr << '\n';
-        }
-        const std::optional<std::string> warning = record_nightly_install(state, game_key, *release, manifest);
-        for (const std::string& line : install_report_lines(game_key, *folder, manifest)) {
-            std::cout << line << '\n';
-        }
-        if (warning) {
-            std::cerr << *warning << '\n';
-        }
-        std::cout << game_key << " update installed successfully.\n";
+        install_if_new(state, game_key, *folder, *release, std::cout);
         return 0;
     } catch (const OperationCancelled& cancelled) {
         return fail(cancelled.what(), EXIT_INTERRUPTED);
     } catch (...) {
-        return fail(
-            describe_worker_failure(std::current_exception(), {"Install failed: ", "HTTP error during install: "}));
+        return fail(describe_worker_failure(std::current_exception(), NIGHTLY_INSTALL_ERRORS));
     }
 }
 

@@ -16,6 +16,7 @@ inline constexpr int EXIT_INTERRUPTED = 130;
 struct CliContext {
     std::string api_url;
     std::optional<std::filesystem::path> folder; // --folder, absolute; otherwise the Steam scan
+    std::filesystem::path starting_folder;       // the working folder the program was started in
     bool yes = false;
     bool json = false;
 };

@@ -78,6 +78,12 @@ std::optional<std::string> record_nightly_install(Json& state, std::string_view 
                                         package_event_details("success", manifest.value("release_tag", Json())));
 }
 
+void record_nightly_already_installed(Json& state, std::string_view game_key, const NightlyRelease& release)
+{
+    set_installed_asset_signature(game_key, release, state);
+    save_state(state);
+}
+
 std::optional<std::string> record_nightly_restore(Json& state, std::string_view game_key, const Json& manifest)
 {
     clear_installed_asset_signature(game_key, state);

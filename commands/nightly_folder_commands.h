@@ -35,6 +35,11 @@ std::vector<std::string> restore_question(std::string_view game_key, const std::
 std::optional<std::string> record_nightly_install(Json& state, std::string_view game_key, const NightlyRelease& release,
                                                   const Json& manifest);
 
+// After backup_and_install found the release already installed in the folder (by another copy of the
+// updater, keeping its state elsewhere): saves the installed signature, so the package no longer counts
+// as new for the game.
+void record_nightly_already_installed(Json& state, std::string_view game_key, const NightlyRelease& release);
+
 // After restore_previous_install worked: clears the installed signature and appends the event line.
 std::optional<std::string> record_nightly_restore(Json& state, std::string_view game_key, const Json& manifest);
 

@@ -14,6 +14,11 @@ struct ErrorPrefixes {
     std::string http;    // e.g. "HTTP error during install: "; empty for commands without requests
 };
 
+// The prefixes of the nightly check and the nightly install, the same in the window and the command line.
+inline const ErrorPrefixes NIGHTLY_CHECK_ERRORS{"Error while checking nightly release: ",
+                                                "HTTP error while checking nightly release: "};
+inline const ErrorPrefixes NIGHTLY_INSTALL_ERRORS{"Install failed: ", "HTTP error during install: "};
+
 // An HTTP status failure gives the HTTP prefix and the numeric code; a cancellation its own message
 // alone ("Install cancelled."); anything else gives the general prefix and the failure's own message.
 std::string describe_worker_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes);

@@ -29,7 +29,7 @@ void App::on_check_release()
                     QStringLiteral("The release check finished, but its result could not be saved: "));
         } catch (...) {
             ui.post_failure(std::current_exception(),
-                            {"Error while checking nightly release: ", "HTTP error while checking nightly release: "});
+                            NIGHTLY_CHECK_ERRORS);
         }
     });
 }

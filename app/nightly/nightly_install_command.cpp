@@ -25,6 +25,13 @@ std::optional<QString> record_install(SharedRecords& records, const std::string&
     return warning ? std::optional(to_qstring(*warning)) : std::nullopt;
 }
 
+void record_already_installed(SharedRecords& records, const std::string& game_key, const NightlyRelease& release)
+{
+    std::lock_guard lock(records.state_lock);
+    record_nightly_already_installed(records.state, game_key, release);
+    records.pending_release_signatures.erase(game_key);
+}
+
 } // namespace
 
 void App::refresh_install_button_states()
@@ -87,15 +94,22 @@ void App::on_install_game(const std::string& game_key)
                                        "not be shown: ")
                             .arg(to_qstring(game_key))};
             } catch (const AlreadyInstalled& installed) {
-                // Another copy of the updater installed this build meanwhile: information, not a failure.
+                // Another copy of the updater installed this build meanwhile: information, not a failure,
+                // and the package is no longer new for this game.
+                try {
+                    record_already_installed(records, game_key, release);
+                } catch (...) {
+                    return failure_step(std::current_exception(), {"Install failed: ", ""});
+                }
                 return {[game_key, text = QString::fromUtf8(installed.what())](App& app) {
+                            app.refresh_install_button_states();
                             app.log(QStringLiteral("%1: %2").arg(to_qstring(game_key), text));
                             app.set_status(QStringLiteral("Nightly install: nothing to do"));
                             app.dependencies.dialogs->show_info(text);
                         },
                         UiChannel::DEFAULT_FAILURE_PREFIX};
             } catch (...) {
-                return failure_step(std::current_exception(), {"Install failed: ", "HTTP error during install: "});
+                return failure_step(std::current_exception(), NIGHTLY_INSTALL_ERRORS);
             }
         });
 }

@@ -1,29 +1,14 @@
-// One updater per working folder: the state file and the event log there belong to a single program.
+// What a second window started in the same working folder tells the player.
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string_view>
 
 #include <QString>
 
-#include "core/fs/file_lock.h"
+#include "commands/working_folder_claim.h"
 
 namespace morvane {
 
-// The lock file, held for the program's whole run, beside the state file in the working folder.
-inline constexpr std::string_view WORKING_FOLDER_LOCK_FILE = "morvane_updater.lock";
-
-struct WorkingFolderClaim {
-    std::optional<FileLock> lock; // held until the program ends
-    bool already_running = false; // another updater holds the folder
-};
-
-// Takes the working folder's lock. When the lock file cannot be created at all, the program runs
-// without it (neither `lock` nor `already_running`).
-WorkingFolderClaim claim_working_folder(const std::filesystem::path& folder);
-
-// What a second start in the same working folder tells the player before it exits.
 QString already_running_message(const std::filesystem::path& folder);
 
 } // namespace morvane

@@ -19,7 +19,7 @@ DownloadTicket download_ticket(DownloadProgressView& view)
 DownloadReporter::DownloadReporter(UiChannel ui, const DownloadTicket& ticket,
                                    std::optional<std::uint64_t> expected_total)
     : ui_(std::move(ui)), id_(ticket.id), cancellation_(ticket.cancellation),
-      cancellation_round_(cancellation_->current_round()), expected_total_(expected_total)
+      cancellation_round_(cancellation_->current_round()), progress_(expected_total)
 {
 }
 
@@ -40,20 +40,7 @@ void DownloadReporter::on_progress(std::uint64_t received, std::optional<std::ui
     if (cancellation_->is_cancelled(cancellation_round_)) {
         throw OperationCancelled();
     }
-    // The engine reports each file from zero: a count that falls, or a file that had already reached
-    // its announced size, means the next file has begun.
-    const bool previous_complete = file_total_ && file_received_ > 0 && file_received_ >= *file_total_;
-    if (received < file_received_ || previous_complete) {
-        earlier_files_ += file_received_;
-    }
-    file_received_ = received;
-    file_total_ = file_total;
-
-    const std::uint64_t done = earlier_files_ + received;
-    std::optional<std::uint64_t> total = expected_total_;
-    if (!total && file_total) {
-        total = earlier_files_ + *file_total;
-    }
+    const auto [done, total] = progress_.add(received, file_total);
     const bool complete = total && done >= *total;
     const auto now = std::chrono::steady_clock::now();
     if (last_post_ && !complete && now - *last_post_ < MINIMUM_POST_INTERVAL) {

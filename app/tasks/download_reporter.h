@@ -12,6 +12,7 @@
 
 #include "app/tasks/ui_channel.h"
 #include "app/widgets/download_cancellation.h"
+#include "commands/package_progress.h"
 #include "releases/http_client.h"
 
 namespace morvane {
@@ -46,10 +47,7 @@ private:
     std::uint64_t id_;
     std::shared_ptr<const DownloadCancellation> cancellation_;
     std::uint64_t cancellation_round_;
-    std::optional<std::uint64_t> expected_total_;
-    std::uint64_t earlier_files_ = 0; // bytes of the files downloaded before the current one
-    std::uint64_t file_received_ = 0;
-    std::optional<std::uint64_t> file_total_;
+    PackageProgress progress_;
     std::optional<std::chrono::steady_clock::time_point> last_post_;
 };
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <sstream>
 
+#include "commands/working_folder_claim.h"
 #include "core/json/json_document.h"
+#include "install/transaction/game_folder_lock.h"
 #include "tests/steam/steam_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +55,7 @@ std::map<std::string, std::string> folder_contents(const fs::path& folder)
     return files;
 }
 
-std::string quoted(const std::string& text)
+std::string shell_quoted(const std::string& text)
 {
     std::string result = "'";
     for (const char c : text) {
@@ -103,23 +105,25 @@ protected:
     }
 
     fs::path home() const { return tmp.path() / "home"; }
-    fs::path state_dir() const { return tmp.path() / "state"; }
+    fs::path state_dir() const { return tmp.path() / state_folder_name; }
 
-    // The shell command that runs the program with its state in state_dir(), standard input not a terminal.
-    std::string command_line(const std::vector<std::string>& arguments)
+    // The shell command that runs the program with its state in state_dir(), standard input not a terminal,
+    // started in the scratch folder with `environment` ("NAME=value ...", already quoted) added.
+    std::string command_line(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        std::string command = "cd " + quoted(tmp.path().string()) + " && exec env HOME=" + quoted(home().string()) +
-                              " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + quoted(server.url(LATEST_RELEASE_PATH)) +
-                              " " + quoted(MORVANE_PROGRAM) + " --state-dir " + quoted(state_dir().string());
+        std::string command =
+            "cd " + shell_quoted(tmp.path().string()) + " && exec env HOME=" + shell_quoted(home().string()) +
+            " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url) + " " + environment + " " +
+            shell_quoted(MORVANE_PROGRAM) + " --state-dir " + shell_quoted(state_dir().string());
         for (const std::string& argument : arguments) {
-            command += " " + quoted(argument);
+            command += " " + shell_quoted(argument);
         }
         return command + " >out.txt 2>err.txt </dev/null";
     }
 
-    ProgramRun run(const std::vector<std::string>& arguments)
+    ProgramRun run(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        return finished(std::system(command_line(arguments).c_str()));
+        return finished(std::system(command_line(arguments, environment).c_str()));
     }
 
     ProgramRun finished(int wait_status)
@@ -133,6 +137,8 @@ protected:
 
     TempDir tmp;
     LocalHttpServer server;
+    std::string api_url = server.url(LATEST_RELEASE_PATH);
+    std::string state_folder_name = "state";
     fs::path game;
 };
 
@@ -251,9 +257,9 @@ TEST_F(CliProgramTest, UserStateMovesTheHomeFolderStateOnce)
     write_file(home() / "morvane_updater_state.json", R"({"installed_assets": {}, "assets": {}})");
     write_file(home() / "morvane_updater_events.log", "old line\n");
     const auto run_user_state = [&] {
-        const std::string command = "cd " + quoted(tmp.path().string()) + " && env HOME=" + quoted(home().string()) +
-                                    " XDG_STATE_HOME= " + quoted(MORVANE_PROGRAM) +
-                                    " status --user-state >out.txt 2>err.txt </dev/null";
+        const std::string command =
+            "cd " + shell_quoted(tmp.path().string()) + " && env HOME=" + shell_quoted(home().string()) +
+            " XDG_STATE_HOME= " + shell_quoted(MORVANE_PROGRAM) + " status --user-state >out.txt 2>err.txt </dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_file(tmp.path() / "err.txt");
     };
@@ -266,6 +272,155 @@ TEST_F(CliProgramTest, UserStateMovesTheHomeFolderStateOnce)
     write_file(home() / "morvane_updater_state.json", "{}");
     EXPECT_EQ(run_user_state(), "") << "a state file already in the user folder is kept";
     EXPECT_TRUE(fs::exists(home() / "morvane_updater_state.json"));
+}
+
+// A Steam launch option: "launch RE2 -- %command%", with a script standing in for the game that writes
+// down what it was given and ends with its own exit status.
+class LaunchTest : public CliProgramTest {
+protected:
+    void SetUp() override
+    {
+        CliProgramTest::SetUp();
+        write_file(game_script(), "#!/bin/sh\n"
+                                  "{ for argument in \"$@\"; do printf '[%s]\\n' \"$argument\"; done\n"
+                                  "  printf 'folder=%s\\n' \"$PWD\"\n"
+                                  "  printf 'overrides=%s\\n' \"${WINEDLLOVERRIDES-unset}\"\n"
+                                  "  printf 'passed=%s\\n' \"$PASSED_THROUGH\"\n"
+                                  "} > \"$(dirname \"$0\")/game-record.txt\"\n"
+                                  "exit 42\n");
+        fs::permissions(game_script(), fs::perms::owner_all);
+    }
+
+    fs::path game_script() const { return tmp.path() / "game dir" / "start game.sh"; }
+    fs::path game_record() const { return tmp.path() / "game dir" / "game-record.txt"; }
+
+    // Launches the stand-in game with two awkward arguments and WINEDLLOVERRIDES already set.
+    ProgramRun launch()
+    {
+        fs::remove(game_record());
+        return run({"launch", "RE2", "--", game_script().string(), "two words", R"(it's "quoted")"},
+                   "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n'");
+    }
+
+    // What the game was given: its arguments, working folder and environment.
+    std::string expected_record() const
+    {
+        return "[two words]\n[it's \"quoted\"]\nfolder=" + tmp.path().string() +
+               "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\n";
+    }
+
+    std::size_t downloads() const
+    {
+        return server.request_count("/download/Morvane.zip") + server.request_count("/download/VR.zip");
+    }
+};
+
+TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
+{
+    const ProgramRun first = launch();
+    EXPECT_EQ(first.status, 42) << first.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_NE(first.err.find("RE2 update installed successfully.\n"), std::string::npos) << first.err;
+    EXPECT_EQ(first.out, "") << "the game's output stream is left to the game";
+    EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
+    EXPECT_EQ(downloads(), 2U);
+
+    const ProgramRun second = launch();
+    EXPECT_EQ(second.status, 42) << second.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_NE(second.err.find("RE2: no new nightly package right now.\n"), std::string::npos) << second.err;
+    EXPECT_EQ(downloads(), 2U) << "nothing new is downloaded again";
+
+    // A third check in the hour is refused: the last check in the state file says the game is current.
+    const ProgramRun third = launch();
+    EXPECT_EQ(third.status, 42) << third.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_NE(third.err.find("RE2 already has the nightly package of the last check.\n"), std::string::npos)
+        << third.err;
+    EXPECT_EQ(server.request_count(LATEST_RELEASE_PATH), 2U);
+
+    const std::string events = read_file(state_dir() / "morvane_updater_events.log");
+    EXPECT_NE(events.find("| install | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
+              std::string::npos)
+        << events;
+}
+
+// The window, started from another folder, installed the build with its own state file: the launch
+// finds it in place, changes nothing, and from then on counts it as installed.
+TEST_F(LaunchTest, ABuildAnotherStateFolderInstalledCountsAsInstalled)
+{
+    ASSERT_EQ(run({"install", "RE2", "--yes"}).status, 0);
+    const auto installed = folder_contents(game);
+
+    state_folder_name = "other state";
+    fs::create_directories(state_dir());
+    const ProgramRun first = launch();
+    EXPECT_EQ(first.status, 42) << first.err;
+    EXPECT_NE(first.err.find("RE2: This build (nightly-1) is already installed in "), std::string::npos) << first.err;
+    EXPECT_EQ(folder_contents(game), installed);
+
+    const ProgramRun second = launch();
+    EXPECT_NE(second.err.find("RE2: no new nightly package right now.\n"), std::string::npos) << second.err;
+    EXPECT_EQ(downloads(), 4U) << "the second launch downloads nothing";
+}
+
+TEST_F(LaunchTest, TheGameStartsWhenGitHubCannotBeReached)
+{
+    const auto before = folder_contents(game);
+    // A port that was free a moment ago: the connection is refused.
+    api_url = "http://127.0.0.1:9/repos/keldrith/Morvane-nightly/releases/latest";
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun offline = launch();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90));
+    EXPECT_EQ(offline.status, 42) << offline.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_NE(offline.err.find("Error while checking nightly release: "), std::string::npos) << offline.err;
+    EXPECT_NE(offline.err.find("RE2 starts without an update.\n"), std::string::npos) << offline.err;
+    EXPECT_EQ(folder_contents(game), before);
+    const std::string events = read_file(state_dir() / "morvane_updater_events.log");
+    EXPECT_NE(events.find("| launch | RE2 | reason=Error while checking nightly release: "), std::string::npos)
+        << events;
+    EXPECT_NE(events.find("| result=not_updated"), std::string::npos) << events;
+}
+
+TEST_F(LaunchTest, TheGameStartsWhileAnotherUpdaterHoldsItsFolder)
+{
+    const auto before = folder_contents(game);
+    {
+        const GameFolderLock held(game);
+        const ProgramRun waiting = launch();
+        EXPECT_EQ(waiting.status, 42) << waiting.err;
+        EXPECT_EQ(read_file(game_record()), expected_record());
+        EXPECT_NE(waiting.err.find("Another copy of the updater is working in " + game.string() +
+                                   " right now.\n"
+                                   "RE2 starts without an update.\n"),
+                  std::string::npos)
+            << waiting.err;
+    }
+    {
+        const WorkingFolderClaim window = claim_working_folder(state_dir());
+        ASSERT_TRUE(window.lock);
+        const ProgramRun window_open = launch();
+        EXPECT_EQ(window_open.status, 42) << window_open.err;
+        EXPECT_NE(window_open.err.find("Morvane Nightly Updater is already running from this folder: "),
+                  std::string::npos)
+            << window_open.err;
+
+        const ProgramRun install = run({"install", "RE2", "--yes"});
+        EXPECT_EQ(install.status, 1);
+        EXPECT_NE(install.err.find("Morvane Nightly Updater is already running from this folder: "), std::string::npos)
+            << install.err;
+    }
+    EXPECT_EQ(folder_contents(game), before);
+    EXPECT_EQ(downloads(), 0U);
+    EXPECT_EQ(server.request_count(LATEST_RELEASE_PATH), 0U);
+}
+
+TEST_F(LaunchTest, WithoutTheOverrideTheEnvironmentIsUntouched)
+{
+    const ProgramRun plain = run({"launch", "RE2", "--no-dll-override", "--", game_script().string()});
+    EXPECT_EQ(plain.status, 42) << plain.err;
+    EXPECT_NE(read_file(game_record()).find("overrides=unset\n"), std::string::npos) << read_file(game_record());
 }
 
 } // namespace
