@@ -45,7 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"YesOnCheck", {"check", "--yes"}, "--yes does not belong to the check command"},
         UsageCase{"OptionWithoutCommand", {"--yes"}, "--yes needs a command"},
         UsageCase{"ExtraArgument", {"status", "RE2"}, "unexpected argument RE2"},
-        UsageCase{"SecondGame", {"install", "RE2", "RE3"}, "unexpected argument RE3"}),
+        UsageCase{"SecondGame", {"install", "RE2", "RE3"}, "unexpected argument RE3"},
+        UsageCase{"LaunchWithoutCommand",
+                  {"launch", "RE2", "--"},
+                  "launch needs the game's command after --, as in: launch RE2 -- %command%"},
+        UsageCase{
+            "LaunchWithoutGame", {"launch", "--", "game"}, "launch needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"},
+        UsageCase{"CommandOnInstall", {"install", "RE2", "--", "game"}, "-- does not belong to the install command"},
+        UsageCase{
+            "YesOnLaunch", {"launch", "RE2", "--yes", "--", "game"}, "--yes does not belong to the launch command"},
+        UsageCase{"OverrideOnStatus",
+                  {"status", "--no-dll-override"},
+                  "--no-dll-override does not belong to the status command"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLineTest, GlobalOptionsMayFollowTheCommand)
@@ -58,6 +69,20 @@ TEST(CommandLineTest, GlobalOptionsMayFollowTheCommand)
     EXPECT_EQ(line.folder, std::filesystem::path("game dir"));
     EXPECT_EQ(line.state_dir, std::filesystem::path("s"));
     EXPECT_TRUE(line.yes);
+}
+
+// Steam's %command% may hold anything, options of the updater's own among them: after "--" nothing is read.
+TEST(CommandLineTest, LaunchPassesOnEverythingAfterTheSeparator)
+{
+    const auto parsed = parse_command_line(
+        {"--user-state", "launch", "RE8", "--no-dll-override", "--", "/games/re8.sh", "--yes", "--", "RE2"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    EXPECT_EQ(line.command, "launch");
+    EXPECT_EQ(line.game, "RE8");
+    EXPECT_TRUE(line.no_dll_override);
+    EXPECT_FALSE(line.yes);
+    EXPECT_EQ(line.game_command, (std::vector<std::string>{"/games/re8.sh", "--yes", "--", "RE2"}));
 }
 
 TEST(CommandLineTest, NoArgumentsOpenTheWindow)
