@@ -10,6 +10,7 @@
 #include "cli/launch_cli.h"
 #include "cli/nightly_cli.h"
 #include "cli/state_location.h"
+#include "cli/terminal.h"
 #include "commands/working_folder_claim.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
@@ -72,6 +73,9 @@ std::optional<int> run_command_line(int argc, char* argv[])
         return EXIT_USAGE;
     }
     const CommandLine& line = std::get<CommandLine>(parsed);
+    if (!line.command.empty() || line.help || line.version) {
+        connect_console_streams();
+    }
     if (line.help) {
         std::cout << USAGE << std::flush;
         return std::cout ? 0 : EXIT_FAILED;

@@ -3,6 +3,10 @@
 
 namespace morvane {
 
+// A windowed program on Windows starts with no standard input or output, even from a console: this
+// opens them on the console it was started from, unless they were redirected. Nothing elsewhere.
+void connect_console_streams();
+
 bool input_is_terminal();
 bool error_output_is_terminal();
 

@@ -4,6 +4,8 @@
 
 namespace morvane {
 
+void connect_console_streams() {}
+
 bool input_is_terminal()
 {
     return isatty(STDIN_FILENO) == 1;
