@@ -144,7 +144,8 @@ std::optional<std::string> proton_override_line(std::string_view game_key, const
         return std::nullopt;
     }
     return "  Proton: set the game's Steam launch option to WINEDLLOVERRIDES=\"dinput8=n,b\" %command% so "
-           "Proton loads the framework's dinput8.dll.";
+           "Proton loads the framework's dinput8.dll, or to morvane-nightly-updater --user-state launch " +
+           std::string(game_key) + " -- %command%, which also installs each new nightly as the game starts.";
 #endif
 }
 

@@ -170,7 +170,9 @@ TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
     EXPECT_NE(install.out.find("RE2: install complete.\n"), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("RE2 update installed successfully.\n"), std::string::npos);
     EXPECT_NE(install.out.find("  Proton: set the game's Steam launch option to WINEDLLOVERRIDES=\"dinput8=n,b\" "
-                               "%command% so Proton loads the framework's dinput8.dll.\n"),
+                               "%command% so Proton loads the framework's dinput8.dll, or to "
+                               "morvane-nightly-updater --user-state launch RE2 -- %command%, which also installs "
+                               "each new nightly as the game starts.\n"),
               std::string::npos);
     EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "openvr 1");
