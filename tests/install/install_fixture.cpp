@@ -34,9 +34,9 @@ AssetInfo InstallTest::serve_asset(const std::string& name, const std::vector<Zi
     asset.name = name;
     asset.size = bytes.size();
     asset.updated_at = "2024-05-01T10:00:00Z";
-    asset.download_url = server_.url("/" + name);
+    asset.download_url = host_.url("/" + name);
     served_archives_[name] = bytes;
-    server_.serve_bytes("/" + name, std::move(bytes));
+    host_.serve_bytes("/" + name, std::move(bytes));
     return asset;
 }
 
@@ -53,7 +53,7 @@ NightlyRelease InstallTest::nightly_release(const std::vector<ZipEntry>& morvane
     release.release_name = "Nightly 812";
     release.tag_name = "nightly-812";
     release.published_at = "2024-05-01T10:00:00Z";
-    release.html_url = server_.url("/release");
+    release.html_url = host_.url("/release");
     release.assets["Morvane.zip"] = serve_asset("Morvane.zip", morvane_entries);
     release.assets["VR.zip"] = serve_asset("VR.zip", vr_entries);
     return release;
@@ -65,7 +65,7 @@ FennickRelease InstallTest::fennick_release(const std::vector<ZipEntry>& entries
     release.release_name = "RE9 AFW 1.2";
     release.tag_name = "re9-afw-1.2";
     release.published_at = "2024-06-01T09:00:00Z";
-    release.html_url = server_.url("/fennick");
+    release.html_url = host_.url("/fennick");
     release.asset = serve_asset("RE9_AFW_1.2.zip", entries);
     return release;
 }

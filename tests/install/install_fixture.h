@@ -1,4 +1,4 @@
-// What the install tests share: a game folder, a local server for the release assets, and a private
+// What the install tests share: a game folder, a host for the release assets, and a private
 // temporary-files directory so each test can see that the install's scratch folder is gone.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "releases/fennick_release.h"
 #include "releases/nightly_release.h"
-#include "tests/support/http_server.h"
+#include "tests/support/asset_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
@@ -41,7 +41,7 @@ protected:
 
     TempDir workspace_;
     fs::path game_root_;
-    LocalHttpServer server_;
+    AssetHost host_;
 
 private:
     std::map<std::string, std::string> served_archives_;

@@ -54,7 +54,7 @@ TEST_F(NightlyInstall, RefusesBeforeTouchingTheGameFolder)
     without_url.assets["Morvane.zip"].download_url = "";
     EXPECT_EQ(error_text([&] { backup_and_install("RE2", without_url, game_root_ / "missing"); }),
               "The selected game folder does not exist.");
-    EXPECT_EQ(server_.requests().size(), 0u);
+    EXPECT_EQ(host_.requested_paths().size(), 0u);
 
     EXPECT_EQ(error_text([&] { install(without_url); }), "Morvane.zip does not have a valid download URL.");
     without_url = release;
@@ -101,8 +101,8 @@ TEST_F(NightlyInstall, InstallsBothPackagesAndWritesTheManifest)
     expected["release_tag"] = "nightly-812";
     expected["published_at"] = "2024-05-01T10:00:00Z";
     expected["installed_from_url"] = Json::object();
-    expected["installed_from_url"]["Morvane.zip"] = server_.url("/Morvane.zip");
-    expected["installed_from_url"]["VR.zip"] = server_.url("/VR.zip");
+    expected["installed_from_url"]["Morvane.zip"] = host_.url("/Morvane.zip");
+    expected["installed_from_url"]["VR.zip"] = host_.url("/VR.zip");
     expected["game_root"] = path_to_utf8(game_root_);
     expected["backup_root"] = path_to_utf8(key_dir() / "latest");
     expected["overwritten_files"] = {"readme.txt", "openvr_api.dll"};
@@ -263,8 +263,8 @@ TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
     install_first_package();
     const auto before = snapshot_tree(game_root_);
     auto release = nightly_release({{"a.dll", "nightly 2 a"}}, {{"v.txt", "v"}});
-    server_.serve_status("/VR.zip", 404);
-    const auto morvane_downloads = server_.request_count("/Morvane.zip");
+    host_.serve_status("/VR.zip", 404);
+    const auto morvane_downloads = host_.request_count("/Morvane.zip");
 
     try {
         install(release);
@@ -272,7 +272,7 @@ TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
     } catch (const HttpStatusError& error) {
         EXPECT_EQ(error.status(), 404);
     }
-    EXPECT_EQ(server_.request_count("/Morvane.zip"), morvane_downloads + 1);
+    EXPECT_EQ(host_.request_count("/Morvane.zip"), morvane_downloads + 1);
     EXPECT_EQ(snapshot_tree(game_root_), before);
     EXPECT_TRUE(temp_files_empty());
 }
@@ -283,7 +283,7 @@ TEST_F(NightlyInstall, TheFirstAssetsFailureWinsOverTheSecondsRunningDownload)
 {
     write_game_files({{"a.dll", "original"}});
     const auto release = nightly_release({{"only/empty/"}}, {{"v.txt", "v"}});
-    server_.serve_status("/VR.zip", 404);
+    host_.serve_status("/VR.zip", 404);
 
     EXPECT_EQ(error_text([&] { install(release); }), "Morvane.zip did not contain any files to install.");
     EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original"}}));
@@ -452,7 +452,7 @@ TEST_P(NightlyBadArchive, FailsWithTheArchiveErrorAndLeavesNothingBehind)
 {
     write_game_files({{"a.dll", "original"}});
     auto release = nightly_release({{"a.dll", "new"}}, {{"v.txt", "v"}});
-    server_.serve_bytes("/VR.zip", GetParam().make_bytes());
+    host_.serve_bytes("/VR.zip", GetParam().make_bytes());
 
     const auto error = error_text([&] { backup_and_install("RE2", release, game_root_); });
 

@@ -42,7 +42,7 @@ TEST_F(Renderer, InstallsThePluginFromASubFolderAndRestoresTheVrModDll)
     expected["release_name"] = "RE9 AFW 1.2";
     expected["release_tag"] = "re9-afw-1.2";
     expected["published_at"] = "2024-06-01T09:00:00Z";
-    expected["installed_from_url"] = server_.url("/RE9_AFW_1.2.zip");
+    expected["installed_from_url"] = host_.url("/RE9_AFW_1.2.zip");
     expected["game_root"] = path_to_utf8(game_root_);
     expected["backup_root"] = path_to_utf8(key_dir() / "latest");
     expected["overwritten_files"] = {"dinput8.dll"};

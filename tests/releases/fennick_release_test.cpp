@@ -5,18 +5,18 @@
 #include <stdexcept>
 
 #include "core/errors.h"
-#include "tests/support/http_server.h"
+#include "tests/support/asset_host.h"
 
 namespace morvane {
 namespace {
 
-using testing::LocalHttpServer;
+using testing::AssetHost;
 
 FennickRelease fetch(const std::string& document)
 {
-    LocalHttpServer server;
-    server.serve_json("/repos/Fennick/Morvane/releases", document);
-    return fetch_latest_fennick_release(server.url("/repos/Fennick/Morvane/releases"));
+    AssetHost host;
+    host.serve_bytes("/repos/Fennick/Morvane/releases", document);
+    return fetch_latest_fennick_release(host.url("/repos/Fennick/Morvane/releases"));
 }
 
 TEST(NormalizeFennickAssetName, KeepsOnlyLowerCaseAsciiLettersAndDigits)

@@ -5,18 +5,18 @@
 #include <stdexcept>
 
 #include "core/errors.h"
-#include "tests/support/http_server.h"
+#include "tests/support/asset_host.h"
 
 namespace morvane {
 namespace {
 
-using testing::LocalHttpServer;
+using testing::AssetHost;
 
 NightlyRelease fetch(const std::string& document)
 {
-    LocalHttpServer server;
-    server.serve_json("/repos/keldrith/Morvane-nightly/releases/latest", document);
-    return fetch_latest_release(server.url("/repos/keldrith/Morvane-nightly/releases/latest"));
+    AssetHost host;
+    host.serve_bytes("/repos/keldrith/Morvane-nightly/releases/latest", document);
+    return fetch_latest_release(host.url("/repos/keldrith/Morvane-nightly/releases/latest"));
 }
 
 TEST(FetchLatestRelease, KeepsOnlyThePackageAssetsByExactName)
