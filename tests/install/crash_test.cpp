@@ -1,17 +1,12 @@
 // Ending an install or restore abruptly, in a child process, at every change step and at random
 // moments, then recovering: the game folder must be exactly as before or exactly as after, with the
 // restore point that belongs to it, and nothing of the interrupted run may be left.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +16,13 @@
 #include "install/renderer_restore.h"
 #include "install/transaction/change_steps.h"
 #include "install/transaction/recovery.h"
+#include "tests/install/crash_child.h"
 #include "tests/install/install_fixture.h"
 
 namespace morvane::testing {
 namespace {
 
 using Tree = std::map<std::string, std::string>;
-
-constexpr int KILLED_AT_STEP = 86;
-constexpr int RAN_TO_THE_END = 0;
-constexpr int FAILED = 2;
 
 std::uint64_t kill_at_step = 0;
 std::uint64_t steps_seen = 0;
@@ -39,8 +31,21 @@ void end_process_at_chosen_step(std::uint64_t step)
 {
     steps_seen = step;
     if (step == kill_at_step) {
-        ::_exit(KILLED_AT_STEP); // no destructor, no flush: as abrupt as a crash
+        end_process_abruptly(KILLED_AT_STEP);
     }
+}
+
+// In the child: runs the operation, ending the process at change step `kill_at` or when it is done.
+[[noreturn]] void run_to_step_and_exit(const std::function<void()>& operation, std::uint64_t kill_at)
+{
+    kill_at_step = kill_at;
+    set_change_step_observer(end_process_at_chosen_step);
+    try {
+        operation();
+    } catch (...) {
+        end_process_abruptly(FAILED);
+    }
+    end_process_abruptly(RAN_TO_THE_END);
 }
 
 // The names of the entries in which two trees differ, for a readable failure.
@@ -104,42 +109,24 @@ protected:
         }
     }
 
-    // Runs the operation in a child process; returns the child's wait status.
-    int run_in_child(std::uint64_t kill_at)
+    CrashChildPlan plan(std::uint64_t kill_at) const
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            kill_at_step = kill_at;
-            set_change_step_observer(end_process_at_chosen_step);
-            try {
-                GetParam().operation(*this);
-            } catch (...) {
-                ::_exit(FAILED);
-            }
-            ::_exit(RAN_TO_THE_END);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return status;
+        return CrashChildPlan{game_root_, temp_files_dir(), kill_at, workspace_.path()};
     }
 
-    // Kills the child running the operation after `delay`.
-    void kill_child_after(std::chrono::microseconds delay)
+    std::function<void()> run_here(std::uint64_t kill_at)
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            try {
-                GetParam().operation(*this);
-            } catch (...) {
-                ::_exit(FAILED);
-            }
-            ::_exit(RAN_TO_THE_END);
-        }
-        std::this_thread::sleep_for(delay);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == FAILED) << "the operation failed by itself";
+        return [this, kill_at] { run_to_step_and_exit([this] { GetParam().operation(*this); }, kill_at); };
+    }
+
+    // A child started as a program of its own builds the scenario's releases here, then takes over the
+    // test's folders and runs the operation; it never returns.
+    void run_as_child(const CrashChildPlan& plan)
+    {
+        GetParam().prepare(*this);
+        game_root_ = plan.game_folder;
+        use_temp_files_dir(plan.temp_files);
+        run_to_step_and_exit([this] { GetParam().operation(*this); }, plan.kill_at);
     }
 
     // Recovers, then checks that the folder is the one before or the one after, and that a completed
@@ -168,6 +155,9 @@ protected:
 
 TEST_P(CrashTest, RecoveryLeavesTheFolderAsBeforeOrAsAfterWhereverTheProcessEnded)
 {
+    if (const auto plan = crash_child_plan()) {
+        run_as_child(*plan);
+    }
     GetParam().prepare(*this);
     const auto before = snapshot_tree(game_root_);
 
@@ -185,8 +175,7 @@ TEST_P(CrashTest, RecoveryLeavesTheFolderAsBeforeOrAsAfterWhereverTheProcessEnde
 
     for (std::uint64_t step = 1; step <= steps; ++step) {
         reset_game_folder(before);
-        const int status = run_in_child(step);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == KILLED_AT_STEP) << "step " << step;
+        ASSERT_EQ(run_in_child(plan(step), run_here(step)), KILLED_AT_STEP) << "step " << step;
         expect_before_or_after(before, after, "killed at step " + std::to_string(step));
     }
 
@@ -196,7 +185,7 @@ TEST_P(CrashTest, RecoveryLeavesTheFolderAsBeforeOrAsAfterWhereverTheProcessEnde
     for (int kill = 0; kill < 8; ++kill) {
         reset_game_folder(before);
         const std::chrono::microseconds delay(moment(random));
-        kill_child_after(delay);
+        EXPECT_NE(end_child_after(plan(0), delay, run_here(0)), FAILED) << "the operation failed by itself";
         expect_before_or_after(before, after, "killed after " + std::to_string(delay.count()) + " us");
     }
 }

@@ -1,30 +1,51 @@
 #include "tests/install/install_fixture.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "core/paths.h"
 #include "releases/sha256.h"
 
 namespace morvane::testing {
 
+namespace {
+
+// The variable the system's temporary-files folder is taken from first (GetTempPathW on Windows).
+#ifdef _WIN32
+constexpr const char* TEMP_FILES_VARIABLE = "TMP";
+#else
+constexpr const char* TEMP_FILES_VARIABLE = "TMPDIR";
+#endif
+
+void set_temp_files_variable(const std::optional<std::string>& value)
+{
+#ifdef _WIN32
+    // An empty value removes the variable.
+    ::_putenv_s(TEMP_FILES_VARIABLE, value.value_or("").c_str());
+#else
+    if (value) {
+        ::setenv(TEMP_FILES_VARIABLE, value->c_str(), 1);
+    } else {
+        ::unsetenv(TEMP_FILES_VARIABLE);
+    }
+#endif
+}
+
+} // namespace
+
 void InstallTest::SetUp()
 {
     game_root_ = workspace_.make_dir("game");
     temp_files_ = workspace_.make_dir("tmp");
-    if (const char* tmpdir = std::getenv("TMPDIR")) {
-        had_tmpdir_ = true;
-        saved_tmpdir_ = tmpdir;
+    if (const char* saved = std::getenv(TEMP_FILES_VARIABLE)) {
+        saved_temp_files_variable_ = saved;
     }
-    ::setenv("TMPDIR", temp_files_.c_str(), 1);
+    set_temp_files_variable(temp_files_.string());
 }
 
 void InstallTest::TearDown()
 {
-    if (had_tmpdir_) {
-        ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
+    set_temp_files_variable(saved_temp_files_variable_);
 }
 
 AssetInfo InstallTest::serve_asset(const std::string& name, const std::vector<ZipEntry>& entries)
@@ -87,6 +108,12 @@ std::map<std::string, std::string> InstallTest::game_snapshot_without_backup() c
     auto tree = snapshot_tree(game_root_);
     std::erase_if(tree, [](const auto& item) { return item.first.starts_with("Backup"); });
     return tree;
+}
+
+void InstallTest::use_temp_files_dir(const fs::path& folder)
+{
+    temp_files_ = folder;
+    set_temp_files_variable(temp_files_.string());
 }
 
 bool InstallTest::temp_files_empty() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ protected:
     std::map<std::string, std::string> game_snapshot_without_backup() const;
     // Whether the temporary-files directory is empty again (no scratch folder left behind).
     bool temp_files_empty() const;
+    const fs::path& temp_files_dir() const { return temp_files_; }
+    // Makes `folder` the temporary-files directory of the test (a crash test's child takes its test's).
+    void use_temp_files_dir(const fs::path& folder);
 
     TempDir workspace_;
     fs::path game_root_;
@@ -46,8 +50,7 @@ protected:
 private:
     std::map<std::string, std::string> served_archives_;
     fs::path temp_files_;
-    std::string saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    std::optional<std::string> saved_temp_files_variable_;
 };
 
 // The text a relative path has in a manifest: the generic path with the platform separator.

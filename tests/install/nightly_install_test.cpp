@@ -27,7 +27,7 @@ const std::string KEY_DIR = "Backup/Morvane-Updater/RE2";
 class NightlyInstall : public InstallTest {
 protected:
     Json install(const NightlyRelease& release) { return backup_and_install("RE2", release, game_root_); }
-    fs::path key_dir() const { return game_root_ / KEY_DIR; }
+    fs::path key_dir() const { return (game_root_ / KEY_DIR).make_preferred(); }
     Json manifest_on_disk() const { return load_json_file(key_dir() / "manifest.json", nullptr); }
     std::map<std::string, std::string> latest() const { return snapshot_tree(key_dir() / "latest"); }
 
@@ -314,6 +314,9 @@ class NightlyInstallHostileTarget : public NightlyInstall, public ::testing::Wit
 // over the player's original.
 TEST_P(NightlyInstallHostileTarget, IsRefusedBeforeAnythingChanges)
 {
+    if (GetParam().mods_links_to_backup && !symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     install_first_package();
     if (GetParam().mods_links_to_backup) {
         fs::create_directory_symlink(game_root_ / "Backup", game_root_ / "mods");
@@ -345,6 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
 // at a target the copy pass has already replaced is the player's too, and comes back as it was.
 TEST_F(NightlyInstall, CopyFailureInTheCopyPassPutsTheGameFolderBack)
 {
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     install_first_package();
     write_game_files({{"c", "a file where the package needs a folder"}});
     fs::create_symlink("missing.dll", game_root_ / "b.dll");

@@ -15,7 +15,9 @@
 #include "install/transaction/change_steps.h"
 #include "install/transaction/restore_point.h"
 #include "tests/install/install_fixture.h"
+#ifndef _WIN32
 #include "tests/support/small_file_system.h"
+#endif
 
 namespace morvane::testing {
 namespace {
@@ -25,7 +27,7 @@ const std::string KEY_DIR = "Backup/Morvane-Updater/RE4";
 // Restore points written by hand, as a previous install would have left them.
 class NightlyRestore : public InstallTest {
 protected:
-    fs::path key_dir() const { return game_root_ / KEY_DIR; }
+    fs::path key_dir() const { return (game_root_ / KEY_DIR).make_preferred(); }
     void write_manifest(const std::string& text) const { write_file(key_dir() / "manifest.json", text); }
     void write_manifest(const Json& manifest) const { save_json_file(key_dir() / "manifest.json", manifest); }
     void write_backups(const std::map<std::string, std::string>& files) const
@@ -83,6 +85,7 @@ TEST_F(NightlyRestore, PutsBackReplacedAndRemovedFilesAndDeletesAddedOnes)
     EXPECT_EQ(error_text([&] { restore(); }), "No restore manifest was found for this game.");
 }
 
+#ifndef _WIN32 // the manifest is pinned with a Linux mount namespace
 // The key folder whose manifest is pinned in place as soon as the restore has cleared "latest" away, so
 // that deleting the manifest, the clean-up's next change, fails.
 fs::path key_dir_to_pin;
@@ -118,6 +121,7 @@ TEST_F(NightlyRestore, AManifestTheCleanUpCannotDeleteOffersNoRestoreAgain)
     EXPECT_EQ(*outcome, "not offered: There is no active restore point for this game right now.");
     EXPECT_EQ(game_snapshot_without_backup(), (std::map<std::string, std::string>{{"a.dll", "original"}}));
 }
+#endif
 
 struct RefusalCase {
     const char* label;

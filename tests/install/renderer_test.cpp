@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_document.h"
 #include "core/paths.h"
 #include "install/renderer_digests.h"
 #include "install/renderer_restore.h"
@@ -23,7 +24,7 @@ class Renderer : public InstallTest {
 protected:
     Json install(const FennickRelease& release) { return backup_and_install_fennick(release, game_root_); }
     Json restore() { return restore_fennick_install(game_root_); }
-    fs::path key_dir() const { return game_root_ / KEY_DIR; }
+    fs::path key_dir() const { return (game_root_ / KEY_DIR).make_preferred(); }
 };
 
 TEST_F(Renderer, InstallsThePluginFromASubFolderAndRestoresTheVrModDll)
@@ -58,9 +59,10 @@ TEST_F(Renderer, InstallsThePluginFromASubFolderAndRestoresTheVrModDll)
     EXPECT_EQ(load_json_file(key_dir() / "manifest.json", nullptr), expected);
     EXPECT_EQ(game_snapshot_without_backup(),
               (std::map<std::string, std::string>{{"FNAFWPlugin.dll", "plugin"}, {"dinput8.dll", "renderer proxy"}}));
-    EXPECT_EQ(snapshot_tree(key_dir()),
-              (std::map<std::string, std::string>{
-                  {"latest", "<dir>"}, {"latest/dinput8.dll", "VR mod"}, {"manifest.json", expected.dump(2)}}));
+    EXPECT_EQ(snapshot_tree(key_dir()), (std::map<std::string, std::string>{
+                                            {"latest", "<dir>"},
+                                            {"latest/dinput8.dll", "VR mod"},
+                                            {"manifest.json", format_json_document(expected, native_newline())}}));
     EXPECT_TRUE(is_fennick_renderer_installed(game_root_));
     EXPECT_TRUE(temp_files_empty());
 

@@ -31,6 +31,9 @@ class RestoreThroughLink : public InstallTest, public ::testing::WithParamInterf
 
 TEST_P(RestoreThroughLink, IsRefusedBeforeAnyFileChanges)
 {
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     const auto outside = workspace_.make_dir("outside");
     write_file(outside / "a.dll", "not the game's");
     write_file(outside / "n.dll", "not the game's");
@@ -79,6 +82,9 @@ class InstallThroughLink : public InstallTest, public ::testing::WithParamInterf
 // install would retire the only backup of the file outside.
 TEST_P(InstallThroughLink, IsRefusedBeforeAnyFileChanges)
 {
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     const auto outside = workspace_.make_dir("outside");
     write_file(outside / "data10.pak", "not the game's");
     write_game_files({{"a.dll", "original"}});
@@ -108,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Links, InstallThroughLink,
 
 TEST_F(InstallTest, AnInstallMayWriteThroughALinkThatStaysInsideTheGameFolder)
 {
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     fs::create_directories(game_root_ / "real/x64");
     fs::create_directory_symlink(game_root_ / "real", game_root_ / "natives");
     backup_and_install(

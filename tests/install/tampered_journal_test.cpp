@@ -66,8 +66,10 @@ struct TamperCase {
     std::string name;
     // Writes the tampered journal (and whatever else the case needs) into RE2's store.
     std::function<void(const fs::path& game, const fs::path& outside, Json&)> tamper;
-    // The first sentence of the refusal; {game}, {outside} and {journal} stand for those paths.
+    // The first sentence of the refusal; {game}, {outside} and {journal} stand for those paths, and {/}
+    // for the platform's separator within a path.
     std::string problem;
+    bool makes_links = false;
 };
 
 void PrintTo(const TamperCase& tamper_case, std::ostream* out)
@@ -87,6 +89,9 @@ std::string replaced_all(std::string text, const std::string& key, const std::st
 
 TEST_P(TamperedJournal, StopsTheFolderBeforeAnythingChanges)
 {
+    if (GetParam().makes_links && !symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
     auto written = journal();
     GetParam().tamper(game_root_, outside_, written);
     if (!written.is_null()) {
@@ -97,6 +102,7 @@ TEST_P(TamperedJournal, StopsTheFolderBeforeAnythingChanges)
     auto problem = replaced_all(GetParam().problem, "{game}", path_to_utf8(store_.game_root));
     problem = replaced_all(problem, "{outside}", path_to_utf8(fs::canonical(outside_)));
     problem = replaced_all(problem, "{journal}", path_to_utf8(store_.journal_path));
+    problem = replaced_all(problem, "{/}", path_to_utf8(fs::path("/").make_preferred()));
     EXPECT_EQ(error_text([&] { recover_game_folder(game_root_); }), problem + staged_advice());
 
     EXPECT_EQ(snapshot_tree(workspace_.path()), before);
@@ -139,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Journals, TamperedJournal,
                                         [](const fs::path&, const fs::path& outside, Json& journal) {
                                             journal["added"] = {path_to_utf8(outside / "x.dll")};
                                         },
-                                        LISTS + "outside the game folder: {outside}/x.dll."},
+                                        LISTS + "outside the game folder: {outside}{/}x.dll."},
                              TamperCase{"CreatedFolderOutside",
                                         [](const fs::path&, const fs::path&, Json& journal) {
                                             journal["created_dirs"] = {"..\\..\\outside"};
@@ -160,8 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Journals, TamperedJournal,
                                             journal["added"] = {"linked/x.dll"};
                                         },
                                         LISTS + "that leads out of the game folder through a link: "
-                                                "linked/x.dll ({game}/linked leads to "
-                                                "{outside})."},
+                                                "linked/x.dll ({game}{/}linked leads to "
+                                                "{outside}).",
+                                        true},
                              TamperCase{"BackupThroughALink",
                                         [](const fs::path& game, const fs::path& outside, Json& journal) {
                                             fs::create_directories(game / "sub");
@@ -170,18 +177,19 @@ INSTANTIATE_TEST_SUITE_P(Journals, TamperedJournal,
                                             journal["replaced"].push_back("sub/x.dll");
                                         },
                                         LISTS + "that leads out of the game folder through a link: "
-                                                "sub/x.dll ({game}/Backup/Morvane-Updater/"
-                                                "RE2/transaction/latest/sub leads to {outside})."},
+                                                "sub/x.dll ({game}{/}Backup{/}Morvane-Updater{/}"
+                                                "RE2{/}transaction{/}latest{/}sub leads to {outside}).",
+                                        true},
                              TamperCase{"AnotherKey",
                                         [](const fs::path&, const fs::path&, Json& journal) { journal["key"] = "RE3"; },
                                         "The record of an interrupted install or restore in "
-                                        "{game}/Backup/Morvane-Updater/RE2 belongs to "
+                                        "{game}{/}Backup{/}Morvane-Updater{/}RE2 belongs to "
                                         "RE3 in {game}, not to RE2 in {game}."},
                              TamperCase{"AnotherFolder",
                                         [](const fs::path&, const fs::path& outside,
                                            Json& journal) { journal["game_root"] = path_to_utf8(outside); },
                                         "The record of an interrupted install or restore in "
-                                        "{game}/Backup/Morvane-Updater/RE2 belongs to "
+                                        "{game}{/}Backup{/}Morvane-Updater{/}RE2 belongs to "
                                         "RE2 in {outside}, not to RE2 in {game}."},
                              // The earlier version wrote no key: its subject still names the operation's
                              // key.
@@ -193,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Journals, TamperedJournal,
                                             journal["subject"] = "restore of RE3";
                                         },
                                         "The record of an interrupted restore of RE3 was found in "
-                                        "{game}/Backup/Morvane-Updater/RE2, "
+                                        "{game}{/}Backup{/}Morvane-Updater{/}RE2, "
                                         "which belongs to RE2."}),
                          [](const ::testing::TestParamInfo<TamperCase>& info) { return info.param.name; });
 

@@ -91,4 +91,12 @@ std::map<std::string, std::string> snapshot_tree(const fs::path& root)
     return tree;
 }
 
+bool symbolic_links_supported()
+{
+    const TempDir dir;
+    std::error_code error;
+    fs::create_directory_symlink(dir.make_dir("target"), dir / "link", error);
+    return !error;
+}
+
 } // namespace morvane::testing

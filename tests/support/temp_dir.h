@@ -37,4 +37,8 @@ void write_file(const fs::path& path, std::string_view content);
 // compare equal when the trees are byte-for-byte the same.
 std::map<std::string, std::string> snapshot_tree(const fs::path& root);
 
+// Whether this process may make symbolic links: Windows grants it only with a privilege or in developer
+// mode, and wine makes none. Tests of links are skipped where they cannot be made.
+bool symbolic_links_supported();
+
 } // namespace morvane::testing

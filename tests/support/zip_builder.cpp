@@ -1,6 +1,5 @@
 #include "tests/support/zip_builder.h"
 
-#include <zip.h>
 #include <zlib.h>
 
 #include <cstddef>
@@ -11,43 +10,6 @@
 namespace morvane::testing {
 
 namespace {
-
-[[noreturn]] void fail(const std::string& what, zip_error_t* error)
-{
-    throw std::runtime_error("zip_builder: " + what + ": " + zip_error_strerror(error));
-}
-
-void add_entry(zip_t* archive, const ZipEntry& entry)
-{
-    const bool is_folder = !entry.name.empty() && entry.name.back() == '/';
-    zip_int64_t index = 0;
-    if (is_folder) {
-        index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
-    } else {
-        zip_source_t* data = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
-        if (data == nullptr) {
-            fail("cannot buffer " + entry.name, zip_get_error(archive));
-        }
-        index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-        }
-    }
-    if (index < 0) {
-        fail("cannot add " + entry.name, zip_get_error(archive));
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    if (!entry.password.empty() && zip_file_set_encryption(archive, at, ZIP_EM_AES_256, entry.password.c_str()) != 0) {
-        fail("cannot encrypt " + entry.name, zip_get_error(archive));
-    }
-    if (entry.mtime && zip_file_set_mtime(archive, at, *entry.mtime, 0) != 0) {
-        fail("cannot set the time of " + entry.name, zip_get_error(archive));
-    }
-    if (entry.unix_mode &&
-        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, *entry.unix_mode << 16) != 0) {
-        fail("cannot set the mode of " + entry.name, zip_get_error(archive));
-    }
-}
 
 std::uint32_t read_le(const std::string& bytes, std::size_t at, int width)
 {
@@ -95,6 +57,35 @@ std::string raw_deflate(const std::string& bytes)
     return deflated;
 }
 
+// The traditional zip encryption of `data` (header and all) under `password`, whose header's last byte
+// checks the password against the entry's CRC. Weak, but refused by a reader all the same.
+std::string traditional_encryption(const std::string& data, const std::string& password, std::uint32_t crc)
+{
+    const auto* table = get_crc_table();
+    const auto crc_byte = [&](std::uint32_t value, unsigned char byte) {
+        return static_cast<std::uint32_t>(table[(value ^ byte) & 0xFF]) ^ value >> 8;
+    };
+    std::uint32_t keys[3] = {0x12345678, 0x23456789, 0x34567890};
+    const auto update_keys = [&](unsigned char plain) {
+        keys[0] = crc_byte(keys[0], plain);
+        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813 + 1;
+        keys[2] = crc_byte(keys[2], static_cast<unsigned char>(keys[1] >> 24));
+    };
+    for (const char c : password) {
+        update_keys(static_cast<unsigned char>(c));
+    }
+    std::string plain(11, '\x5a');
+    plain += static_cast<char>(crc >> 24);
+    plain += data;
+    std::string encrypted;
+    for (const char c : plain) {
+        const std::uint32_t temp = (keys[2] | 2) & 0xFFFF;
+        encrypted += static_cast<char>(static_cast<unsigned char>(c) ^ ((temp * (temp ^ 1)) >> 8 & 0xFF));
+        update_keys(static_cast<unsigned char>(c));
+    }
+    return encrypted;
+}
+
 } // namespace
 
 std::uint32_t zip_crc(const std::string& bytes)
@@ -111,6 +102,7 @@ std::string extra_field(std::uint16_t id, const std::string& data)
 std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
 {
     constexpr std::uint32_t IN_ZIP64_FIELD = 0xFFFFFFFF;
+    constexpr std::uint32_t UNIX_SYSTEM = 3; // "made by" a Unix system: the attributes hold a mode
     std::string archive;
     std::string directory;
     std::vector<std::size_t> offsets;
@@ -121,26 +113,31 @@ std::string build_raw_zip(const std::vector<RawZipEntry>& entries, bool zip64)
         offsets.push_back(offset);
         const auto crc = entry.crc.value_or(zip_crc(content));
         const std::uint64_t size = entry.declared_size.value_or(static_cast<std::uint32_t>(content.size()));
-        const auto data = deflated ? raw_deflate(content) : content;
+        auto data = deflated ? raw_deflate(content) : content;
+        if (!entry.password.empty()) {
+            data = traditional_encryption(data, entry.password, crc);
+        }
         const std::uint64_t compressed_size = data.size();
-        const auto flags = le_bytes(entry.utf8_flag ? 0x0800 : 0, 2);
+        const auto flags = le_bytes((entry.utf8_flag ? 0x0800 : 0) | (entry.password.empty() ? 0 : 0x0001), 2);
+        const auto modified = le_bytes(entry.dos_modified, 4);
         const auto method = le_bytes(deflated ? 8 : entry.method, 2);
         const auto name_size = le_bytes(entry.stored_name.size(), 2);
         if (!entry.data_of) {
             const auto& local_name = entry.local_name.value_or(entry.stored_name);
-            archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + le_bytes(0, 4) +
-                       le_bytes(crc, 4) + le_bytes(compressed_size, 4) + le_bytes(size, 4) +
-                       le_bytes(local_name.size(), 2) + le_bytes(0, 2) + local_name + data;
+            archive += "PK\x03\x04" + le_bytes(zip64 ? 45 : 20, 2) + flags + method + modified + le_bytes(crc, 4) +
+                       le_bytes(compressed_size, 4) + le_bytes(size, 4) + le_bytes(local_name.size(), 2) +
+                       le_bytes(0, 2) + local_name + data;
         }
 
         auto extra = entry.central_extra;
         if (zip64) {
             extra = extra_field(0x0001, le_bytes(size, 8) + le_bytes(compressed_size, 8) + le_bytes(offset, 8)) + extra;
         }
-        directory += "PK\x01\x02" + le_bytes(zip64 ? 45 : 20, 2) + le_bytes(zip64 ? 45 : 20, 2) + flags + method +
-                     le_bytes(0, 4) + le_bytes(crc, 4) + le_bytes(zip64 ? IN_ZIP64_FIELD : compressed_size, 4) +
+        const auto made_by = (entry.unix_mode ? UNIX_SYSTEM << 8 : 0) | (zip64 ? 45 : 20);
+        directory += "PK\x01\x02" + le_bytes(made_by, 2) + le_bytes(zip64 ? 45 : 20, 2) + flags + method + modified +
+                     le_bytes(crc, 4) + le_bytes(zip64 ? IN_ZIP64_FIELD : compressed_size, 4) +
                      le_bytes(zip64 ? IN_ZIP64_FIELD : size, 4) + name_size + le_bytes(extra.size(), 2) +
-                     le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(0, 4) +
+                     le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(0, 2) + le_bytes(entry.unix_mode.value_or(0) << 16, 4) +
                      le_bytes(zip64 ? IN_ZIP64_FIELD : offset, 4) + entry.stored_name + extra;
     }
     const auto directory_offset = archive.size();
@@ -190,52 +187,6 @@ std::string with_declared_sizes(std::string archive, std::uint32_t declared_size
                    read_le(archive, central + 32, 2);
     }
     return archive;
-}
-
-std::string build_zip(const std::vector<ZipEntry>& entries)
-{
-    if (entries.empty()) {
-        // libzip writes nothing for an archive without entries; this is its end-of-directory record alone.
-        return std::string("PK\x05\x06", 4) + std::string(18, '\0');
-    }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (buffer == nullptr) {
-        fail("cannot create a buffer", &error);
-    }
-    zip_source_keep(buffer); // the bytes are read back after the archive is closed
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (archive == nullptr) {
-        zip_source_free(buffer);
-        fail("cannot open the buffer", &error);
-    }
-    try {
-        for (const auto& entry : entries) {
-            add_entry(archive, entry);
-        }
-    } catch (...) {
-        zip_discard(archive);
-        zip_source_free(buffer);
-        throw;
-    }
-    if (zip_close(archive) != 0) {
-        std::string message = zip_strerror(archive);
-        zip_discard(archive);
-        zip_source_free(buffer);
-        throw std::runtime_error("zip_builder: cannot write the archive: " + message);
-    }
-
-    std::string bytes;
-    zip_stat_t stat;
-    if (zip_source_stat(buffer, &stat) == 0 && stat.size > 0 && zip_source_open(buffer) == 0) {
-        bytes.resize(stat.size);
-        const auto read = zip_source_read(buffer, bytes.data(), bytes.size());
-        zip_source_close(buffer);
-        bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
-    }
-    zip_source_free(buffer);
-    return bytes;
 }
 
 } // namespace morvane::testing

@@ -1,4 +1,5 @@
-// Zip archives built inside a test, with libzip, so no test depends on archive files on disk.
+// Zip archives built inside a test, so no test depends on archive files on disk. build_zip writes them
+// with libzip where it is built, and through build_raw_zip elsewhere (the Windows lane).
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,10 @@ struct RawZipEntry {
     // The record points at the local header and data of the earlier entry of this index, and the archive
     // holds no data of its own for it (its content is ignored).
     std::optional<std::size_t> data_of{};
-    bool deflated = false; // the content is deflated, and method 8 recorded
+    bool deflated = false;                    // the content is deflated, and method 8 recorded
+    std::uint32_t dos_modified = 0;           // the modification time as recorded: DOS date << 16 | DOS time
+    std::optional<std::uint32_t> unix_mode{}; // recorded as made on Unix with these mode bits
+    std::string password{};                   // when set, the entry is encrypted with it (traditionally)
 };
 
 // An archive written byte by byte rather than with libzip, for what libzip does not write: names in a

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#ifndef _WIN32
 #include "tests/support/small_file_system.h"
+#endif
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
@@ -112,16 +114,16 @@ TEST(ZipExtract, AFolderEntryWhoseNameCleansToNothingCreatesTheExtractionFolder)
 TEST(ZipExtract, FilesCarryExtractionTimeAndNoStoredPermissions)
 {
     TempDir workspace;
-    ZipEntry entry{"tool.exe", "binary"};
-    entry.mtime = 978307200; // 2001-01-01
+    ZipEntry entry{"tool", "binary"}; // no ".exe", which alone makes a file executable on Windows
+    entry.mtime = 978307200;          // 2001-01-01
     entry.unix_mode = 0100777;
     const auto archive = workspace.write_file("archive.zip", build_zip({entry}));
     const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(5);
 
     extract_zip(archive, workspace / "out");
 
-    EXPECT_GE(fs::last_write_time(workspace / "out/tool.exe"), before);
-    EXPECT_EQ(fs::status(workspace / "out/tool.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_GE(fs::last_write_time(workspace / "out/tool"), before);
+    EXPECT_EQ(fs::status(workspace / "out/tool").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 struct StoredNameCase {
@@ -374,6 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "record declares"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+#ifndef _WIN32 // the small file system is a tmpfs in a Linux mount namespace
 class ZipExtractOnSmallDisk : public ::testing::Test {
 protected:
     // The outcome of unpacking `entries` onto a file system of `size_bytes`.
@@ -418,6 +421,7 @@ TEST_F(ZipExtractOnSmallDisk, StopsAtTheFirstFailedWrite)
     EXPECT_LT(written_files, 20);
     EXPECT_EQ(outcome.find("file49.txt"), std::string::npos) << outcome;
 }
+#endif
 
 } // namespace
 } // namespace morvane::testing

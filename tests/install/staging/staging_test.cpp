@@ -36,7 +36,7 @@ TEST_P(ListingOrder, SortsLowerCasedPathsByCodePoint)
 {
     TempDir root;
     for (const auto& file : GetParam().files) {
-        root.write_file(file, file);
+        root.write_file(path_from_utf8(file), file);
     }
     EXPECT_EQ(list_all_files(root.path()), native_paths(GetParam().expected));
 }
