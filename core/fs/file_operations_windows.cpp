@@ -104,8 +104,17 @@ bool remove_entry(const fs::path& path, std::error_code& error)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) {
         return false;
     }
+    // The attribute belongs to the file, not to this name: another hard link to it (a game file and its
+    // restore point's copy) must keep it, so it is set again through a handle that outlives the name.
+    const HandleCloser file{open_attributes(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES)};
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return fs::remove(path, error);
+    const bool removed = fs::remove(path, error);
+    if (file.handle != INVALID_HANDLE_VALUE) {
+        FILE_BASIC_INFO info{}; // times of zero stay as they are
+        info.FileAttributes = attributes;
+        SetFileInformationByHandle(file.handle, FileBasicInfo, &info, sizeof info);
+    }
+    return removed;
 }
 
 bool try_hard_link(const fs::path& existing, const fs::path& new_link)

@@ -13,40 +13,16 @@
 #include "core/fs/busy_file_retry.h"
 #include "core/fs/file_operations.h"
 #include "tests/support/temp_dir.h"
+#include "tests/windows/windows_test_support.h"
 
 namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::HeldFile;
 using testing::read_file;
 using testing::TempDir;
-
-// A handle that another program would hold on a file or folder: reading, with neither writing nor
-// deleting shared, so that Windows refuses to replace or rename it until the handle is closed.
-class HeldFile {
-public:
-    explicit HeldFile(const fs::path& path)
-        : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr))
-    {
-    }
-    ~HeldFile() { close(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void close()
-    {
-        if (is_open()) {
-            ::CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-    }
-
-private:
-    HANDLE handle_;
-};
 
 struct RetryCase {
     const char* name;

@@ -39,4 +39,18 @@ void import_registry(std::wstring_view entries, std::wstring_view view)
     }
 }
 
+HeldFile::HeldFile(const std::filesystem::path& path, DWORD share)
+    : handle_(
+          ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
+{
+}
+
+void HeldFile::close()
+{
+    if (is_open()) {
+        ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
 } // namespace morvane::testing
