@@ -32,7 +32,8 @@ bool remove_entry(const std::filesystem::path& path, std::error_code& error);
 bool try_hard_link(const std::filesystem::path& existing, const std::filesystem::path& new_link);
 
 // Renames the file `from` to `to`, replacing a file there in one step: `to` names either its old or its
-// new content at every instant. On Windows the rename reaches the disk before the call returns.
+// new content at every instant. On Windows the rename reaches the disk before the call returns, and a
+// read-only `to` is replaced too, its old file (still named by any other hard link) staying read-only.
 // Throws std::filesystem::filesystem_error.
 void rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -41,6 +41,48 @@ std::error_code move_while_busy(const fs::path& from, const fs::path& to, DWORD 
     return std::error_code(static_cast<int>(result), std::system_category());
 }
 
+// Sets the attributes of the file behind `handle`, leaving its times as they are (times of zero).
+void set_attributes(HANDLE handle, DWORD attributes)
+{
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes;
+    SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info);
+}
+
+// Windows refuses to replace a read-only file, so its attribute is lifted for the rename. The attribute
+// belongs to the file, not to the name: when the file has another hard link (a game file and its restore
+// point's copy), the old file gets it back through its file id. No handle may stay open on `to` across the
+// rename, since Windows refuses to replace a file that is open.
+std::error_code replace_read_only(const fs::path& from, const fs::path& to, DWORD attributes)
+{
+    BY_HANDLE_FILE_INFORMATION old_file{};
+    {
+        const HandleCloser file{open_attributes(to, FILE_READ_ATTRIBUTES)};
+        if (file.handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.handle, &old_file)) {
+            old_file.nNumberOfLinks = 1;
+        }
+    }
+    SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const auto error = move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (error) {
+        SetFileAttributesW(to.c_str(), attributes);
+    } else if (old_file.nNumberOfLinks > 1) {
+        const HandleCloser folder{open_attributes(to.parent_path(), FILE_READ_ATTRIBUTES)};
+        FILE_ID_DESCRIPTOR id{};
+        id.dwSize = sizeof id;
+        id.Type = FileIdType;
+        id.FileId.QuadPart =
+            static_cast<LONGLONG>((static_cast<ULONGLONG>(old_file.nFileIndexHigh) << 32) | old_file.nFileIndexLow);
+        const HandleCloser old_link{OpenFileById(folder.handle, &id, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 FILE_FLAG_BACKUP_SEMANTICS)};
+        if (old_link.handle != INVALID_HANDLE_VALUE) {
+            set_attributes(old_link.handle, attributes);
+        }
+    }
+    return error;
+}
+
 } // namespace
 
 void copy_file_replacing(const fs::path& source, const fs::path& target)
@@ -110,9 +152,7 @@ bool remove_entry(const fs::path& path, std::error_code& error)
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     const bool removed = fs::remove(path, error);
     if (file.handle != INVALID_HANDLE_VALUE) {
-        FILE_BASIC_INFO info{}; // times of zero stay as they are
-        info.FileAttributes = attributes;
-        SetFileInformationByHandle(file.handle, FileBasicInfo, &info, sizeof info);
+        set_attributes(file.handle, attributes);
     }
     return removed;
 }
@@ -124,7 +164,10 @@ bool try_hard_link(const fs::path& existing, const fs::path& new_link)
 
 void rename_replacing(const fs::path& from, const fs::path& to)
 {
-    if (const auto error = move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (const auto error = read_only ? replace_read_only(from, to, attributes)
+                                     : move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw fs::filesystem_error("cannot rename", from, to, error);
     }
 }

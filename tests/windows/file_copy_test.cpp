@@ -1,5 +1,5 @@
-// Copies that keep the read-only attribute and the times, replacing existing files, and every file
-// helper in folders whose paths pass 260 characters.
+// Copies that keep the read-only attribute and the times, replacing existing files, read-only files
+// replaced by a rename, and every file helper in folders whose paths pass 260 characters.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -112,6 +112,40 @@ TEST(FileCopy, ReadOnlyBackupsCanBeRemoved)
     make_read_only(backup);
     remove_tree_ignoring_errors(dir / "latest");
     EXPECT_FALSE(fs::exists(dir / "latest"));
+}
+
+// A read-only game file whose restore point holds a hard link of it: the rename replaces the game's
+// name, and the restore point's name keeps the old content and the read-only attribute. The restore
+// point lies inside the game folder, as the engine keeps it (wine finds a file by its id only below the
+// folder it is asked from; Windows anywhere on the volume).
+TEST(ReadOnlyReplace, TheOtherLinkOfTheReplacedFileStaysReadOnly)
+{
+    TempDir dir;
+    const auto target = dir.write_file("game/re2.dll", "old content");
+    const auto restore_point_copy = dir / "game" / "Backup" / "Morvane-Updater" / "RE2" / "latest" / "re2.dll";
+    fs::create_directories(restore_point_copy.parent_path());
+    ASSERT_TRUE(try_hard_link(target, restore_point_copy));
+    make_read_only(target);
+    const auto replacement = dir.write_file("game/.re2.dll.morvane-new", "new content");
+
+    rename_replacing(replacement, target);
+
+    EXPECT_EQ(read_file(target), "new content");
+    EXPECT_FALSE(fs::exists(replacement));
+    EXPECT_EQ(read_file(restore_point_copy), "old content");
+    EXPECT_TRUE(is_read_only(restore_point_copy)) << "the attribute belongs to the old file, not to its name";
+}
+
+TEST(ReadOnlyReplace, AFailedReplaceLeavesTheTargetReadOnly)
+{
+    TempDir dir;
+    const auto target = dir.write_file("game/re2.dll", "old content");
+    make_read_only(target);
+
+    EXPECT_THROW(rename_replacing(dir / "game" / "missing.dll", target), fs::filesystem_error);
+
+    EXPECT_EQ(read_file(target), "old content");
+    EXPECT_TRUE(is_read_only(target));
 }
 
 // A game folder long enough that its backup copies pass 260 characters, the limit of Windows file
