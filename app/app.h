@@ -111,6 +111,8 @@ public:
     // Runs a UI-thread step (handler, completion, rule). A failure ends the step where it stands and
     // reaches handle_error as `failure_prefix` followed by its message (and the error stream too).
     void run_ui_step(const QString& failure_prefix, const std::function<void()>& step);
+    // Runs the oldest task a worker posted through the channel (see UiChannel::post).
+    Q_INVOKABLE void run_posted_task();
 
     // --- Games table and folder commands (nightly/games_tab.cpp) ---
     // The trimmed text of the game's folder field, normalised; none when it has no field or no text.

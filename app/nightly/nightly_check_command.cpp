@@ -28,8 +28,7 @@ void App::on_check_release()
                      pending = std::move(pending)](App& app) { app.complete_release_check(release, pending); },
                     QStringLiteral("The release check finished, but its result could not be saved: "));
         } catch (...) {
-            ui.post_failure(std::current_exception(),
-                            NIGHTLY_CHECK_ERRORS);
+            ui.post_failure(std::current_exception(), NIGHTLY_CHECK_ERRORS);
         }
     });
 }

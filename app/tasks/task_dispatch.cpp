@@ -144,6 +144,13 @@ int App::running_folder_operations() const
     return folder_operations_->active();
 }
 
+void App::run_posted_task()
+{
+    if (std::optional<FinalStep> posted = ui_channel_.take_posted()) {
+        run_ui_step(posted->failure_prefix, [&] { posted->task(*this); });
+    }
+}
+
 void App::run_ui_step(const QString& failure_prefix, const std::function<void()>& step)
 {
     QString reason;

@@ -36,22 +36,35 @@ void UiChannel::post_failure(const std::exception_ptr& failure, const ErrorPrefi
 
 void UiChannel::close() const
 {
+    std::deque<FinalStep> dropped;
     std::lock_guard lock(shared_->mutex);
     shared_->app = nullptr;
+    dropped.swap(shared_->posted); // destroyed here, on the UI thread, after the lock
+}
+
+std::optional<FinalStep> UiChannel::take_posted() const
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->posted.empty()) {
+        return std::nullopt;
+    }
+    FinalStep next = std::move(shared_->posted.front());
+    shared_->posted.pop_front();
+    return next;
 }
 
 void UiChannel::post(UiTask task, const QString& failure_prefix) const
 {
     // Posting under the lock keeps the App alive until the call is queued; Qt discards queued calls of
-    // an object when it is destroyed, so none runs after the App is gone.
+    // an object when it is destroyed, so none runs after the App is gone. One call per task, queued in
+    // the order of the tasks, so each call takes the oldest.
     std::lock_guard lock(shared_->mutex);
     App* app = shared_->app;
     if (app == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [app, task = std::move(task), failure_prefix] { app->run_ui_step(failure_prefix, [&] { task(*app); }); },
-        Qt::QueuedConnection);
+    shared_->posted.push_back({std::move(task), failure_prefix});
+    QMetaObject::invokeMethod(app, "run_posted_task", Qt::QueuedConnection);
 }
 
 } // namespace morvane

@@ -2,10 +2,12 @@
 // closed while a release check or a scan still waited on the network), posts are dropped.
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <QString>
 
@@ -50,13 +52,18 @@ public:
     // Formats the failure with the command's prefixes at once, on the calling thread, and posts it to
     // the App's error path; the user's cancellation goes to report_cancellation instead.
     void post_failure(const std::exception_ptr& failure, const ErrorPrefixes& prefixes) const;
-    // Drops every later post. Called by the App as it is destroyed, which discards the queued ones.
+    // Drops every later post and the queued ones. Called by the App as it is destroyed.
     void close() const;
+    // The App's side, on the UI thread: the oldest queued task, which each post's queued call takes.
+    std::optional<FinalStep> take_posted() const;
 
 private:
+    // The tasks wait here, under the mutex, rather than inside Qt's queued calls: Qt hands those from
+    // thread to thread with locks the thread sanitizer cannot see, and a task holds the worker's data.
     struct Shared {
         std::mutex mutex;
         App* app = nullptr;
+        std::deque<FinalStep> posted;
     };
     std::shared_ptr<Shared> shared_;
 };

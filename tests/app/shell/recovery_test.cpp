@@ -81,7 +81,9 @@ private slots:
             path_to_qstring(normalize_path(re2)) + " stay stopped until this is resolved. Deleting " +
             path_to_qstring(tampered.journal_path) + " is safe: no backups of the interrupted operation are waiting.";
         QTRY_VERIFY_WITH_TIMEOUT(window.app->page.output->toPlainText().contains(refusal), WAIT_MS);
-        QVERIFY(window.app->page.output->toPlainText().contains("The interrupted install into RE3 was undone."));
+        // Each folder's worker reports on its own; the RE3 line may still be on its way to the log.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.app->page.output->toPlainText().contains("The interrupted install into RE3 was undone."), WAIT_MS);
         QCOMPARE(window.dialogs->calls, (std::vector<ScriptedDialogs::Call>{{"error", refusal}}));
         QCOMPARE(read_file(re2 / "a.dll"), std::string("installed"));
         QVERIFY(!std::filesystem::exists(re3 / "new.dll"));
