@@ -1,7 +1,5 @@
 #include "cli/nightly_cli.h"
 
-#include <chrono>
-#include <cstdio>
 #include <iostream>
 
 #include "cli/cli_steps.h"
@@ -11,17 +9,13 @@
 #include "commands/nightly_package.h"
 #include "commands/nightly_status.h"
 #include "commands/worker_errors.h"
-#include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/records/check_limiter.h"
 #include "core/records/event_log.h"
 #include "core/records/state.h"
 #include "core/text.h"
-#include "install/nightly_install.h"
 #include "install/nightly_restore.h"
-#include "releases/signatures.h"
-#include "steam/steam_scan.h"
 
 namespace morvane {
 
