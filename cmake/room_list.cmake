@@ -6,6 +6,6 @@ set(MORVANE_ENGINE_ROOMS
 set(MORVANE_WINDOW_ROOMS app/widgets app/platform app)
 # The engine's test folders, in the same order: the shared helpers first.
 set(MORVANE_ENGINE_TEST_FOLDERS
-  tests/support tests/core tests/core/json tests/core/records tests/releases tests/steam
+  tests/support tests/core tests/core/fs tests/core/json tests/core/records tests/releases tests/steam
   tests/install/staging tests/install/layout tests/install/archive tests/install/transaction tests/install
   tests/cli)

@@ -129,21 +129,6 @@ fs::path normalize_path(const fs::path& path)
 #endif
 }
 
-void safe_makedirs(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        return;
-    }
-    if (fs::exists(path, error)) {
-        if (fs::is_directory(path, error)) {
-            return; // another thread made it meanwhile
-        }
-        throw fs::filesystem_error("cannot create directory", path, std::make_error_code(std::errc::not_a_directory));
-    }
-    fs::create_directories(path);
-}
-
 std::string path_to_utf8(const fs::path& path)
 {
     const auto text = path.u8string();

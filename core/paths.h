@@ -21,9 +21,6 @@ std::string normalize_windows_path(std::string_view path, std::string_view cwd);
 // POSIX counterpart of normalize_windows_path.
 std::string normalize_posix_path(std::string_view path, std::string_view cwd);
 
-// Creates the directory and every missing parent; an existing directory is no error.
-void safe_makedirs(const fs::path& path);
-
 // UTF-8 text of a path and the path of a UTF-8 text, the same on every platform.
 std::string path_to_utf8(const fs::path& path);
 fs::path path_from_utf8(std::string_view text);

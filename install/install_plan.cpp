@@ -9,6 +9,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/staging/staging.h"
@@ -83,7 +84,7 @@ public:
             return known->second;
         }
         std::error_code error;
-        const bool same = fs::equivalent(game_root_ / folder, store_dir_, error) && !error;
+        const bool same = same_file(game_root_ / folder, store_dir_, error) && !error;
         same_as_store_.emplace(folder, same);
         return same;
     }

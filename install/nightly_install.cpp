@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
 #include "core/json/json_document.h"
 #include "core/json/json_object_writer.h"
 #include "core/paths.h"
@@ -169,7 +170,7 @@ FileLists back_up_targets(InstallTransaction& transaction, const fs::path& game_
         }
     }
     const fs::path inactive_runtime(layout.inactive_runtime);
-    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / inactive_runtime)) {
+    if (plan.runtime_actions_applied && is_file(game_root / inactive_runtime)) {
         transaction.back_up(inactive_runtime);
         lists.removed_files.push_back(path_to_utf8(inactive_runtime));
     }
@@ -282,7 +283,7 @@ bool restore_point_records(const BackupStore& store, const NightlyRelease& relea
 {
     const auto manifest = load_json_file(store.manifest_path);
     std::error_code error;
-    if (!manifest || !offers_restore_point(*manifest) || !fs::is_directory(store.latest_dir, error) ||
+    if (!manifest || !offers_restore_point(*manifest) || !is_folder(store.latest_dir, error) ||
         manifest->value("release_tag", Json()) != release_data.tag_name) {
         return false;
     }
@@ -298,7 +299,7 @@ bool restore_point_records(const BackupStore& store, const NightlyRelease& relea
 bool holds_the_package(const fs::path& game_root, const InstallPlan& plan, const std::vector<PackageFiles>& packages,
                        const RuntimeLayout& layout)
 {
-    if (plan.runtime_actions_applied && fs::is_regular_file(game_root / fs::path(layout.inactive_runtime))) {
+    if (plan.runtime_actions_applied && is_file(game_root / fs::path(layout.inactive_runtime))) {
         return false;
     }
     return std::all_of(plan.actions.begin(), plan.actions.end(), [&](const InstallAction& action) {
@@ -331,7 +332,7 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     require_package_assets(release_data);
     const auto game_root = normalize_path(game_root_path);
     std::error_code error;
-    if (!fs::is_directory(game_root, error)) {
+    if (!is_folder(game_root, error)) {
         throw UserError("The selected game folder does not exist.");
     }
     ensure_game_backup_dir(game_root);

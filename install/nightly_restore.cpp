@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
@@ -32,7 +33,7 @@ Json restore_previous_install(std::string_view game_key, const fs::path& game_ro
     const auto game_root = normalize_path(game_root_path);
     const auto store = backup_store_paths(game_root, game_key);
     std::error_code error;
-    if (!fs::is_directory(backup_store_root(game_root), error)) {
+    if (!is_folder(backup_store_root(game_root), error)) {
         throw UserError(std::string(NIGHTLY_RESTORE_SENTENCES.no_manifest));
     }
     const GameFolderLock lock(game_root);

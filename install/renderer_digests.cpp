@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/catalogue.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/transaction/backup_store.h"
@@ -37,8 +38,8 @@ std::vector<std::string> fennick_files_changed_since_install(const std::filesyst
         // Only a plain file name, and only one the restore puts back.
         const auto file = path_from_utf8(name);
         if (!recorded.is_string() || file.empty() || file != file.filename() ||
-            !std::filesystem::is_regular_file(store.latest_dir / file, error) ||
-            !std::filesystem::is_regular_file(game_root / file, error)) {
+            !is_file(store.latest_dir / file, error) ||
+            !is_file(game_root / file, error)) {
             continue;
         }
         std::string current;

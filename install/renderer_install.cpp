@@ -8,6 +8,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/folders.h"
 #include "core/json/json_document.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -87,8 +88,8 @@ Json build_manifest(const FennickRelease& release_data, const std::string& asset
 bool is_fennick_renderer_installed(const fs::path& game_root)
 {
     std::error_code error;
-    return !game_root.empty() && fs::is_directory(game_root, error) &&
-           fs::is_regular_file(game_root / PLUGIN_DLL, error);
+    return !game_root.empty() && is_folder(game_root, error) &&
+           is_file(game_root / PLUGIN_DLL, error);
 }
 
 Json backup_and_install_fennick(const FennickRelease& release_data, const fs::path& game_root_path,
@@ -107,7 +108,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     const auto game_root = normalize_path(game_root_path);
     std::error_code error;
-    if (!fs::is_directory(game_root, error)) {
+    if (!is_folder(game_root, error)) {
         throw UserError("The selected RE9 folder does not exist.");
     }
     ensure_game_backup_dir(game_root);
@@ -126,7 +127,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     const auto source_root = resolve_effective_source_root(extract_dir);
     const auto extracted_lookup = lookup_by_base_name(list_all_files(source_root));
     require_renderer_files(extracted_lookup);
-    if (!fs::is_regular_file(game_root / PROXY_DLL, error)) {
+    if (!is_file(game_root / PROXY_DLL, error)) {
         throw UserError("RE9 root does not currently contain dinput8.dll. Please make sure Brakemoor's VR mod is "
                         "already installed first.");
     }
@@ -135,7 +136,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     auto new_files = Json::array();
     transaction.back_up(PROXY_DLL);
     overwritten_files.push_back(path_to_utf8(PROXY_DLL));
-    if (fs::is_regular_file(game_root / PLUGIN_DLL)) {
+    if (is_file(game_root / PLUGIN_DLL)) {
         transaction.back_up(PLUGIN_DLL);
         overwritten_files.push_back(path_to_utf8(PLUGIN_DLL));
     } else {

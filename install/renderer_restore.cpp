@@ -6,6 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
@@ -33,7 +34,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
     const auto game_root = normalize_path(game_root_path);
     const auto store = backup_store_paths(game_root, FENNICK_BACKUP_KEY);
     std::error_code error;
-    if (!fs::is_directory(backup_store_root(game_root), error)) {
+    if (!is_folder(backup_store_root(game_root), error)) {
         throw UserError(std::string(RENDERER_RESTORE_SENTENCES.no_manifest));
     }
     const GameFolderLock lock(game_root);
@@ -42,7 +43,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
 
     const auto proxy_dll = path_from_utf8(FENNICK_REQUIRED_FILES[0]);
     const auto plugin_dll = path_from_utf8(FENNICK_REQUIRED_FILES[1]);
-    if (!fs::is_regular_file(store.latest_dir / proxy_dll, error)) {
+    if (!is_file(store.latest_dir / proxy_dll, error)) {
         throw UserError("The backed up original dinput8.dll was not found.");
     }
     TransactionJournal journal;
@@ -50,7 +51,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
     journal.subject = journal_subject("restore", FENNICK_BACKUP_KEY);
     journal.put_back = {FENNICK_REQUIRED_FILES[0]};
     // What goes back follows the content of "latest", not the manifest's file lists.
-    if (fs::is_regular_file(store.latest_dir / plugin_dll, error)) {
+    if (is_file(store.latest_dir / plugin_dll, error)) {
         journal.put_back.push_back(FENNICK_REQUIRED_FILES[1]);
     } else {
         journal.deleted = {FENNICK_REQUIRED_FILES[1]};

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 
 namespace morvane {
@@ -15,7 +16,7 @@ namespace {
 fs::path nearest_existing_folder(fs::path folder)
 {
     std::error_code error;
-    while (!fs::exists(folder, error) && folder.has_relative_path()) {
+    while (target_type(folder, error) == EntryType::missing && folder.has_relative_path()) {
         folder = folder.parent_path();
     }
     return folder;

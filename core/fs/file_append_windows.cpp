@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/fs/system_path.h"
 #include "core/fs/unique_handle_windows.h"
 #include "core/paths.h"
 
@@ -24,13 +25,13 @@ namespace {
 void append_to_regular_file(const std::filesystem::path& path, std::string_view bytes)
 {
     // Append-only access makes every write land at the end of the file, whoever else writes to it.
-    const UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    const UniqueHandle file(::CreateFileW(system_path(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened as a file and reports only "access denied"; say what is in the way.
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const DWORD attributes = ::GetFileAttributesW(system_path(path).c_str());
         if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             throw std::filesystem::filesystem_error("cannot open", path,

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/fs/system_path.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -13,7 +15,7 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path)
 {
     // No sharing at all: a second opener fails until this handle closes, which the system does when the
     // process ends; the file is deleted with the last handle.
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE handle = ::CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "core/fs/busy_file_retry.h"
+#include "core/fs/system_path.h"
+#include "core/fs/windows_errors.h"
 
 namespace morvane {
 
@@ -20,14 +22,19 @@ struct HandleCloser {
     }
 };
 
+std::error_code last_error()
+{
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
 [[noreturn]] void throw_last_error(const char* what, const fs::path& path)
 {
-    throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    throw fs::filesystem_error(what, path, last_error());
 }
 
 HANDLE open_attributes(const fs::path& path, DWORD access)
 {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return CreateFileW(system_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -36,7 +43,7 @@ HANDLE open_attributes(const fs::path& path, DWORD access)
 std::error_code move_while_busy(const fs::path& from, const fs::path& to, DWORD flags)
 {
     const unsigned long result = retry_while_busy([&]() -> unsigned long {
-        return MoveFileExW(from.c_str(), to.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
+        return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), flags) ? ERROR_SUCCESS : GetLastError();
     });
     return std::error_code(static_cast<int>(result), std::system_category());
 }
@@ -62,10 +69,10 @@ std::error_code replace_read_only(const fs::path& from, const fs::path& to, DWOR
             old_file.nNumberOfLinks = 1;
         }
     }
-    SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(system_path(to).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     const auto error = move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (error) {
-        SetFileAttributesW(to.c_str(), attributes);
+        SetFileAttributesW(system_path(to).c_str(), attributes);
     } else if (old_file.nNumberOfLinks > 1) {
         const HandleCloser folder{open_attributes(to.parent_path(), FILE_READ_ATTRIBUTES)};
         FILE_ID_DESCRIPTOR id{};
@@ -87,9 +94,8 @@ std::error_code replace_read_only(const fs::path& from, const fs::path& to, DWOR
 
 void copy_file_replacing(const fs::path& source, const fs::path& target)
 {
-    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
-        throw fs::filesystem_error("cannot copy", source, target,
-                                   std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    if (!CopyFileW(system_path(source).c_str(), system_path(target).c_str(), FALSE)) {
+        throw fs::filesystem_error("cannot copy", source, target, last_error());
     }
 }
 
@@ -139,18 +145,34 @@ void copy_file_metadata(const fs::path& source, const fs::path& target)
 
 bool remove_entry(const fs::path& path, std::error_code& error)
 {
-    if (fs::remove(path, error)) {
+    error.clear();
+    const auto system = system_path(path);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!means_missing(GetLastError())) {
+            error = last_error();
+        }
+        return false;
+    }
+    // A folder, and a link or junction to one, goes with RemoveDirectoryW (a link without what it leads to).
+    const auto remove = [&] {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(system.c_str()) : DeleteFileW(system.c_str());
+    };
+    if (remove()) {
         return true;
     }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) {
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
+        error = last_error();
         return false;
     }
     // The attribute belongs to the file, not to this name: another hard link to it (a game file and its
     // restore point's copy) must keep it, so it is set again through a handle that outlives the name.
     const HandleCloser file{open_attributes(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES)};
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    const bool removed = fs::remove(path, error);
+    SetFileAttributesW(system.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    const bool removed = remove();
+    if (!removed) {
+        error = last_error();
+    }
     if (file.handle != INVALID_HANDLE_VALUE) {
         set_attributes(file.handle, attributes);
     }
@@ -159,12 +181,12 @@ bool remove_entry(const fs::path& path, std::error_code& error)
 
 bool try_hard_link(const fs::path& existing, const fs::path& new_link)
 {
-    return ::CreateHardLinkW(new_link.c_str(), existing.c_str(), nullptr) != 0;
+    return ::CreateHardLinkW(system_path(new_link).c_str(), system_path(existing).c_str(), nullptr) != 0;
 }
 
 void rename_replacing(const fs::path& from, const fs::path& to)
 {
-    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const DWORD attributes = GetFileAttributesW(system_path(to).c_str());
     const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (const auto error = read_only ? replace_read_only(from, to, attributes)
                                      : move_while_busy(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

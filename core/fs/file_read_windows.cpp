@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/fs/system_path.h"
 #include "core/fs/unique_handle_windows.h"
 
 namespace morvane {
@@ -9,7 +10,7 @@ namespace morvane {
 std::optional<std::string> read_regular_file(const std::filesystem::path& path)
 {
     // Without backup semantics a folder cannot be opened, and the type check refuses pipes and devices.
-    const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const UniqueHandle file(::CreateFileW(system_path(path).c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) {

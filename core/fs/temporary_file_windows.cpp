@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/fs/system_path.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -28,7 +30,7 @@ TemporaryFile::TemporaryFile(const fs::path& target)
     path_ = target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
                                     L"-" + std::to_wstring(::GetCurrentThreadId()));
     const HANDLE handle =
-        ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(system_path(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         fail("cannot create a temporary file beside", target);
     }
@@ -42,7 +44,7 @@ TemporaryFile::~TemporaryFile()
         ::CloseHandle(native(handle_));
     }
     if (!kept_) {
-        ::DeleteFileW(path_.c_str());
+        ::DeleteFileW(system_path(path_).c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/fs/disk_space.h"
+#include "core/fs/system_path.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
@@ -152,7 +153,7 @@ std::optional<std::string> read_at(std::ifstream& file, std::uint64_t offset, st
 } // namespace
 
 ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
-    : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary)
+    : zip_path_(std::move(zip_path)), file_(system_path(zip_path_), std::ios::binary)
 {
     if (!file_) {
         fail("the file cannot be read");
@@ -321,7 +322,7 @@ std::runtime_error entry_error(const fs::path& zip_path, const ArchiveEntry& ent
 }
 
 ArchiveContent::ArchiveContent(fs::path zip_path)
-    : zip_path_(std::move(zip_path)), file_(zip_path_, std::ios::binary), input_(CONTENT_PIECE_SIZE, '\0'),
+    : zip_path_(std::move(zip_path)), file_(system_path(zip_path_), std::ios::binary), input_(CONTENT_PIECE_SIZE, '\0'),
       output_(CONTENT_PIECE_SIZE, '\0'), inflater_(std::make_unique<Inflater>())
 {
     if (!file_) {

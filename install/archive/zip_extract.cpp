@@ -18,6 +18,8 @@
 
 #include "core/fs/disk_space.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
+#include "core/fs/system_path.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "install/archive/case_folding.h"
@@ -41,7 +43,7 @@ namespace fs = std::filesystem;
 void write_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::path& target)
 {
     safe_makedirs(target.parent_path());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    std::ofstream out(system_path(target), std::ios::binary | std::ios::trunc);
     if (!out) {
         throw_write_error(target);
     }

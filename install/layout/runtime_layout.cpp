@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/catalogue.h"
+#include "core/fs/entry_status.h"
 #include "install/staging/staging.h"
 
 namespace morvane {
@@ -15,7 +16,7 @@ const std::string OPENXR(RUNTIME_DLLS[1]);
 bool holds_file(const fs::path& folder, const std::string& name)
 {
     std::error_code error;
-    return fs::is_regular_file(folder / name, error);
+    return is_file(folder / name, error);
 }
 
 RuntimeLayout openvr_active(std::string note)

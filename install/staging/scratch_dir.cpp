@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/fs/folders.h"
 #include "install/staging/staging.h"
 
 namespace morvane {
@@ -16,7 +17,7 @@ fs::path create_unique_folder(const fs::path& parent)
     std::mt19937_64 generator(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = parent / ("morvane-install-" + std::to_string(generator()));
-        if (fs::create_directory(candidate)) {
+        if (create_folder(candidate)) {
             return candidate;
         }
     }

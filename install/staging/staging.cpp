@@ -7,10 +7,32 @@
 #include <utility>
 
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
 #include "core/paths.h"
 #include "core/text.h"
 
 namespace morvane {
+
+namespace {
+
+// Adds the files below `root_dir / relative` to `walked`, depth first in the system's order. A link to a
+// folder is neither listed nor followed; an unreadable folder is skipped.
+void walk_files(const fs::path& root_dir, const fs::path& relative, PathList& walked)
+{
+    std::error_code error;
+    for (const auto& entry : list_folder(root_dir / relative, error)) {
+        const auto entry_relative = relative / entry.name;
+        std::error_code type_error;
+        if (entry.type == EntryType::folder) {
+            walk_files(root_dir, entry_relative, walked);
+        } else if (entry.type != EntryType::link ||
+                   target_type(root_dir / entry_relative, type_error) != EntryType::folder) {
+            walked.push_back(path_to_utf8(entry_relative));
+        }
+    }
+}
+
+} // namespace
 
 std::string lower_case_path(const fs::path& relative_path)
 {
@@ -27,16 +49,7 @@ bool precedes_in_listing(std::string_view left, std::string_view right)
 PathList list_all_files(const fs::path& root_dir)
 {
     PathList walked;
-    // The walk gives every path as `root_dir` and a separator followed by the relative path.
-    const auto root_length = (root_dir / "").native().size();
-    std::error_code error;
-    fs::recursive_directory_iterator it(root_dir, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code type_error;
-        if (!it->is_directory(type_error)) {
-            walked.push_back(path_to_utf8(it->path().native().substr(root_length)));
-        }
-    }
+    walk_files(root_dir, fs::path(), walked);
     std::vector<std::uint32_t> order(walked.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t left, std::uint32_t right) {
@@ -55,13 +68,14 @@ fs::path resolve_effective_source_root(const fs::path& extract_dir)
     bool has_top_level_file = false;
     std::vector<fs::path> top_level_folders;
     std::error_code error;
-    fs::directory_iterator it(extract_dir, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    for (const auto& entry : list_folder(extract_dir, error)) {
+        const auto path = extract_dir / entry.name;
         std::error_code type_error;
-        if (it->is_regular_file(type_error)) {
+        const auto type = entry.type == EntryType::link ? target_type(path, type_error) : entry.type;
+        if (type == EntryType::file) {
             has_top_level_file = true;
-        } else if (it->is_directory(type_error)) {
-            top_level_folders.push_back(it->path());
+        } else if (type == EntryType::folder) {
+            top_level_folders.push_back(path);
         }
     }
     if (error) {
@@ -73,26 +87,10 @@ fs::path resolve_effective_source_root(const fs::path& extract_dir)
     return extract_dir;
 }
 
-void remove_tree_ignoring_errors(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_directory(fs::symlink_status(path, error))) {
-        std::vector<fs::path> children;
-        fs::directory_iterator it(path, error);
-        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-            children.push_back(it->path());
-        }
-        for (const auto& child : children) {
-            remove_tree_ignoring_errors(child);
-        }
-    }
-    remove_entry(path, error);
-}
-
 void ensure_clean_dir(const fs::path& path)
 {
     std::error_code error;
-    if (fs::is_directory(path, error)) {
+    if (is_folder(path, error)) {
         remove_tree_ignoring_errors(path);
     }
     safe_makedirs(path);

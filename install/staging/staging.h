@@ -34,9 +34,6 @@ PathList list_all_files(const fs::path& root_dir);
 // (also when `extract_dir` cannot be listed).
 fs::path resolve_effective_source_root(const fs::path& extract_dir);
 
-// Removes a file or a whole folder tree as far as possible; what cannot be removed stays.
-void remove_tree_ignoring_errors(const fs::path& path);
-
 // Afterwards `path` is a folder, emptied as far as removal succeeded. Throws when a file stands there.
 void ensure_clean_dir(const fs::path& path);
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/fs/folders.h"
 #include "core/paths.h"
 #include "install/transaction/backup_store.h"
 

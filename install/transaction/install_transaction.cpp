@@ -11,6 +11,8 @@
 
 #include "core/fs/atomic_file.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
+#include "core/fs/system_path.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/change_steps.h"
@@ -58,7 +60,7 @@ void remove_changes_marker(const BackupStore& store)
     if (exists_no_follow(store.changes_marker_path)) {
         count_change_step();
         std::error_code error;
-        fs::remove(store.changes_marker_path, error);
+        remove_entry(store.changes_marker_path, error);
     }
 }
 
@@ -84,7 +86,7 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
         const auto backup = store.staging_dir / path_from_utf8(rel_path);
         const auto target = game_root / path_from_utf8(rel_path);
         std::error_code error;
-        if (!was_changed(rel_path) || fs::equivalent(backup, target, error)) {
+        if (!was_changed(rel_path) || same_file(backup, target, error)) {
             continue;
         }
         try {
@@ -110,7 +112,7 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
     for (const auto& rel_path : journal.added) {
         const auto target = game_root / path_from_utf8(rel_path);
         std::error_code error;
-        if (was_changed(rel_path) && fs::is_regular_file(fs::symlink_status(target, error))) {
+        if (was_changed(rel_path) && entry_type(target, error) == EntryType::file) {
             count_change_step();
             remove_entry(target, error);
         }
@@ -120,7 +122,7 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
         std::error_code error;
         if (exists_no_follow(path)) {
             count_change_step();
-            fs::remove(path, error); // only an empty folder goes
+            remove_entry(path, error); // only an empty folder goes
         }
     }
     for (const auto* list : {&journal.replaced, &journal.added}) {
@@ -138,7 +140,7 @@ void undo_install(const fs::path& game_root, const BackupStore& store, const Tra
 // After the commit point: the staged backups take the place of "latest", and the operation ends.
 void finish_install(const BackupStore& store)
 {
-    if (fs::is_directory(store.staging_dir)) {
+    if (is_folder(store.staging_dir)) {
         if (exists_no_follow(store.latest_dir)) {
             count_change_step();
             rename_path(store.latest_dir, store.retired_dir);
@@ -258,13 +260,13 @@ void InstallTransaction::commit(const std::function<void(AtomicFileWriter&)>& wr
     try {
         // From here on the game folder may change: should the journal be lost, the staged backups are kept.
         count_change_step();
-        if (!std::ofstream(store_.changes_marker_path)) {
+        if (!std::ofstream(system_path(store_.changes_marker_path))) {
             throw fs::filesystem_error("cannot create", store_.changes_marker_path,
                                        std::make_error_code(std::errc::io_error));
         }
         for (const auto& folder : journal.created_dirs) {
             count_change_step();
-            fs::create_directory(game_root_ / path_from_utf8(folder));
+            create_folder(game_root_ / path_from_utf8(folder));
         }
         for (std::size_t install = 0; install < targets.size(); ++install) {
             ++installs_begun;
@@ -273,7 +275,7 @@ void InstallTransaction::commit(const std::function<void(AtomicFileWriter&)>& wr
         for (const auto& rel_path : removals_) {
             const auto target = game_root_ / path_from_utf8(rel_path);
             std::error_code error;
-            if (fs::is_regular_file(fs::symlink_status(target, error))) {
+            if (entry_type(target, error) == EntryType::file) {
                 removed.push_back(&rel_path);
                 count_change_step();
                 remove_entry(target, error);

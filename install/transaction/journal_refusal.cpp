@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "install/transaction/transaction_files.h"
 
@@ -14,13 +15,13 @@ std::string stopped_folder_sentence(const BackupStore& store, std::string_view p
                 " stay stopped until this is resolved. ";
     std::error_code error;
     const auto journal = path_to_utf8(store.journal_path);
-    if (fs::is_directory(store.staging_dir, error)) {
+    if (is_folder(store.staging_dir, error)) {
         sentence +=
             "The game files that the interrupted install replaced are kept in " + path_to_utf8(store.staging_dir) +
             ": copying them back to the same places in the game folder is safe. Only then delete " +
             path_to_utf8(store.work_dir) + (exists_no_follow(store.journal_path) ? " and " + journal : std::string()) +
             "; deleting that folder first would lose those files.";
-    } else if (fs::is_directory(store.latest_dir, error)) {
+    } else if (is_folder(store.latest_dir, error)) {
         sentence += "Deleting " + journal + " is safe: the backups of the restore point stay in " +
                     path_to_utf8(store.latest_dir) + ".";
     } else {

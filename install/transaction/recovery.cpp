@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
@@ -24,11 +25,9 @@ std::vector<std::string> key_names(const fs::path& store_root)
 {
     std::vector<std::string> keys;
     std::error_code error;
-    fs::directory_iterator it(store_root, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code type_error;
-        if (it->is_directory(type_error) && !it->is_symlink(type_error)) {
-            keys.push_back(path_to_utf8(it->path().filename()));
+    for (const auto& entry : list_folder(store_root, error)) {
+        if (entry.type == EntryType::folder) {
+            keys.push_back(path_to_utf8(entry.name));
         }
     }
     return keys;
@@ -43,17 +42,12 @@ bool is_leftover_temporary(const fs::path& name)
 
 void remove_leftover_temporaries(const fs::path& key_dir)
 {
-    std::vector<fs::path> leftovers;
     std::error_code error;
-    fs::directory_iterator it(key_dir, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        if (is_leftover_temporary(it->path().filename())) {
-            leftovers.push_back(it->path());
+    for (const auto& entry : list_folder(key_dir, error)) {
+        if (is_leftover_temporary(entry.name)) {
+            count_change_step();
+            remove_entry(key_dir / entry.name, error);
         }
-    }
-    for (const auto& leftover : leftovers) {
-        count_change_step();
-        remove_entry(leftover, error);
     }
 }
 
@@ -83,9 +77,9 @@ std::string recover_key(const fs::path& game_root, const std::string& key)
     }
     remove_leftover_temporaries(store.key_dir);
     std::error_code error;
-    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
+    if (is_folder(store.key_dir, error) && is_empty_folder(store.key_dir, error)) {
         count_change_step();
-        fs::remove(store.key_dir, error);
+        remove_entry(store.key_dir, error);
     }
     return sentence;
 }
@@ -97,7 +91,7 @@ std::vector<std::string> recover_game_folder(const fs::path& game_root_path, con
     const auto game_root = normalize_path(game_root_path);
     const auto store_root = backup_store_root(game_root);
     std::vector<std::string> sentences;
-    if (!fs::is_directory(store_root)) {
+    if (!is_folder(store_root)) {
         return sentences;
     }
     const GameFolderLock lock(game_root, on_wait);

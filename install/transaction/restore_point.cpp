@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -118,7 +119,7 @@ bool has_active_restore_point(const BackupStore& store)
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences)
 {
     std::error_code error;
-    if (!fs::exists(store.manifest_path, error)) {
+    if (target_type(store.manifest_path, error) == EntryType::missing) {
         throw UserError(std::string(sentences.no_manifest));
     }
     auto manifest = load_json_file(store.manifest_path);
@@ -144,7 +145,7 @@ RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences
     }
     RestorePoint point{std::move(*manifest), std::move(*overwritten), std::move(*added), std::move(*removed)};
 
-    if (!fs::is_directory(store.latest_dir, error)) {
+    if (!is_folder(store.latest_dir, error)) {
         throw UserError(std::string(sentences.no_backup_folder));
     }
     return point;

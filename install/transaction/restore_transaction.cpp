@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/change_steps.h"
@@ -41,9 +42,9 @@ void complete_restore(const fs::path& game_root, const BackupStore& store, const
     for (const auto text : journal.deleted) {
         const auto rel_path = path_from_utf8(text);
         std::error_code error;
-        if (fs::is_regular_file(game_root / rel_path, error)) {
+        if (is_file(game_root / rel_path, error)) {
             count_change_step();
-            fs::remove(game_root / rel_path, error);
+            remove_entry(game_root / rel_path, error);
         }
     }
     cleanup_empty_dirs_for_new_files(game_root, journal.emptied);
@@ -53,19 +54,19 @@ void complete_restore(const fs::path& game_root, const BackupStore& store, const
     count_change_step();
     save_json_file(store.manifest_path, journal.used_manifest);
     std::error_code error;
-    if (fs::is_directory(store.latest_dir, error)) {
+    if (is_folder(store.latest_dir, error)) {
         count_change_step();
         remove_tree_ignoring_errors(store.latest_dir);
     }
     if (exists_no_follow(store.manifest_path)) {
         count_change_step();
-        fs::remove(store.manifest_path, error);
+        remove_entry(store.manifest_path, error);
     }
     sync_file_system(store.key_dir);
     remove_journal(store);
-    if (fs::is_directory(store.key_dir, error) && fs::is_empty(store.key_dir, error) && !error) {
+    if (is_folder(store.key_dir, error) && is_empty_folder(store.key_dir, error)) {
         count_change_step();
-        fs::remove(store.key_dir, error);
+        remove_entry(store.key_dir, error);
     }
 }
 
@@ -89,9 +90,9 @@ void cleanup_empty_dirs_for_new_files(const fs::path& game_root, const PathList&
         std::error_code error;
         const auto path = game_root / folder;
         // A link to an empty folder is the player's, not a folder the install created.
-        if (fs::is_directory(fs::symlink_status(path, error)) && fs::is_empty(path, error) && !error) {
+        if (entry_type(path, error) == EntryType::folder && is_empty_folder(path, error)) {
             count_change_step();
-            fs::remove(path, error);
+            remove_entry(path, error);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
+#include "core/fs/system_path.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/change_steps.h"
@@ -65,18 +67,18 @@ void remove_temporary_beside(const fs::path& target)
 bool exists_no_follow(const fs::path& path)
 {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return entry_exists(path, error);
 }
 
 bool same_content(const fs::path& left, const fs::path& right)
 {
     std::error_code error;
-    if (!fs::is_regular_file(left, error) || !fs::is_regular_file(right, error) ||
-        fs::file_size(left, error) != fs::file_size(right, error) || error) {
+    if (!is_file(left, error) || !is_file(right, error) ||
+        file_size_of(left, error) != file_size_of(right, error) || error) {
         return false;
     }
-    std::ifstream left_in(left, std::ios::binary);
-    std::ifstream right_in(right, std::ios::binary);
+    std::ifstream left_in(system_path(left), std::ios::binary);
+    std::ifstream right_in(system_path(right), std::ios::binary);
     std::array<char, 64 * 1024> left_buffer{};
     std::array<char, 64 * 1024> right_buffer{};
     while (left_in && right_in) {

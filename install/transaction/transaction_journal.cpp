@@ -8,6 +8,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/entry_status.h"
 #include "core/fs/file_operations.h"
 #include "core/json/json_object_writer.h"
 #include "core/paths.h"
@@ -70,7 +71,7 @@ TransactionJournal parse_journal(const std::optional<Json>& record)
 bool is_same_folder(const fs::path& recorded, const fs::path& game_root)
 {
     std::error_code error;
-    return recorded == game_root || (fs::equivalent(recorded, game_root, error) && !error);
+    return recorded == game_root || (same_file(recorded, game_root, error) && !error);
 }
 
 // The problem sentence when the journal belongs to another key or game folder; empty when it is this
@@ -167,7 +168,7 @@ void write_journal(const BackupStore& store, const TransactionJournal& journal)
 std::optional<TransactionJournal> read_journal(const BackupStore& store)
 {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(store.journal_path, error))) {
+    if (!entry_exists(store.journal_path, error)) {
         return std::nullopt;
     }
     TransactionJournal journal;
@@ -189,7 +190,10 @@ std::optional<TransactionJournal> read_journal(const BackupStore& store)
 void remove_journal(const BackupStore& store)
 {
     count_change_step();
-    fs::remove(store.journal_path);
+    std::error_code error;
+    if (remove_entry(store.journal_path, error); error) {
+        throw fs::filesystem_error("cannot remove", store.journal_path, error);
+    }
 }
 
 } // namespace morvane

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
 
 namespace morvane {
 namespace {
@@ -57,18 +56,6 @@ TEST(NormalizePath, MakesRelativePathsAbsoluteWithoutTouchingTheDisk)
     EXPECT_EQ(result, normalize_path(cwd / "no-such-folder" / "leaf"));
     EXPECT_TRUE(result.is_absolute());
     EXPECT_FALSE(std::filesystem::exists(result));
-}
-
-TEST(SafeMakedirs, CreatesChainsAcceptsExistingFoldersAndRejectsFiles)
-{
-    testing::TempDir dir;
-    safe_makedirs(dir / "a" / "b" / "c");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b" / "c"));
-    EXPECT_NO_THROW(safe_makedirs(dir / "a" / "b"));
-
-    const auto file = dir.write_file("plain.txt", "x");
-    EXPECT_THROW(safe_makedirs(file), std::filesystem::filesystem_error);
-    EXPECT_THROW(safe_makedirs(file / "below"), std::filesystem::filesystem_error);
 }
 
 TEST(IsWithin, ComparesWholeComponents)

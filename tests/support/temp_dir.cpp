@@ -5,6 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/fs/folders.h"
+#include "core/fs/system_path.h"
+
 namespace morvane::testing {
 
 namespace {
@@ -34,7 +37,7 @@ TempDir::~TempDir()
          it.increment(ignored)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
-    fs::remove_all(path_, ignored);
+    remove_tree_ignoring_errors(path_);
 }
 
 fs::path TempDir::write_file(const fs::path& relative, std::string_view content) const
@@ -47,13 +50,13 @@ fs::path TempDir::write_file(const fs::path& relative, std::string_view content)
 fs::path TempDir::make_dir(const fs::path& relative) const
 {
     auto target = path_ / relative;
-    fs::create_directories(target);
+    safe_makedirs(target);
     return target;
 }
 
 std::string read_file(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(system_path(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path.string());
     }
@@ -65,28 +68,46 @@ std::string read_file(const fs::path& path)
 void write_file(const fs::path& path, std::string_view content)
 {
     if (path.has_parent_path()) {
-        fs::create_directories(path.parent_path());
+        safe_makedirs(path.parent_path());
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(system_path(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
+namespace {
+
+void snapshot_below(const fs::path& root, const fs::path& relative, std::map<std::string, std::string>& tree)
+{
+    std::error_code error;
+    for (const auto& entry : list_folder(root / relative, error)) {
+        const auto entry_relative = relative / entry.name;
+        const auto path = root / entry_relative;
+        auto& content = tree[entry_relative.generic_string()];
+        if (entry.type == EntryType::link) {
+            content = "<link to " + fs::read_symlink(path).generic_string() + ">";
+        } else if (entry.type == EntryType::folder) {
+            content = "<dir>";
+            snapshot_below(root, entry_relative, tree);
+        } else {
+            content = read_file(path);
+        }
+    }
+    if (error) {
+        throw fs::filesystem_error("cannot list", root / relative, error);
+    }
+}
+
+} // namespace
+
 std::map<std::string, std::string> snapshot_tree(const fs::path& root)
 {
     std::map<std::string, std::string> tree;
-    if (!fs::exists(root)) {
-        return tree;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        auto relative = entry.path().lexically_relative(root).generic_string();
-        if (entry.is_symlink()) {
-            tree[relative] = "<link to " + fs::read_symlink(entry.path()).generic_string() + ">";
-        } else {
-            tree[relative] = entry.is_directory() ? "<dir>" : read_file(entry.path());
-        }
+    std::error_code error;
+    if (entry_exists(root, error)) {
+        snapshot_below(root, fs::path(), tree);
     }
     return tree;
 }

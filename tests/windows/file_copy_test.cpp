@@ -8,6 +8,7 @@
 
 #include "core/fs/atomic_file.h"
 #include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
 #include "core/json/json_document.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
@@ -148,13 +149,12 @@ TEST(ReadOnlyReplace, AFailedReplaceLeavesTheTargetReadOnly)
     EXPECT_TRUE(is_read_only(target));
 }
 
-// A game folder long enough that its backup copies pass 260 characters, the limit of Windows file
-// calls in programs that do not declare themselves aware of long paths. The backup path below adds 56
-// characters to the game folder's, and ends at 265 whatever the temporary folder's name.
+// A game folder that itself passes 260 characters, the limit of Windows file calls unless a path takes
+// the extended-length form; its backup copies go further still.
 TEST(LongPaths, EveryFileHelperWorksBeyond260Characters)
 {
     TempDir dir;
-    const auto game = dir / ("Some Long Folder Name" + std::string(208 - 21 - path_to_utf8(dir.path()).size(), 'x'));
+    const auto game = dir / ("Some Long Folder Name" + std::string(150, 'x')) / std::string(120, 'y');
     const auto source = dir.write_file("package/bin/re2_framework.dll", "framework");
     const auto backup = game / "Backup" / "Morvane-Updater" / "RE2" / "latest" / "bin" / "re2_framework.dll";
     ASSERT_GT(path_to_utf8(backup).size(), 260u);
@@ -174,8 +174,9 @@ TEST(LongPaths, EveryFileHelperWorksBeyond260Characters)
 
     ensure_clean_dir(game / "Backup");
     EXPECT_TRUE(list_all_files(game / "Backup").empty());
-    remove_tree_ignoring_errors(game);
-    EXPECT_FALSE(fs::exists(game));
+    remove_tree_ignoring_errors(game.parent_path());
+    std::error_code error;
+    EXPECT_EQ(entry_type(game.parent_path(), error), EntryType::missing);
 }
 
 } // namespace

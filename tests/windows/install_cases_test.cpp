@@ -32,6 +32,29 @@ protected:
         install(nightly_release({{"a.dll", "nightly 1 a"}, {"b.dll", "nightly 1 b"}}, {{"v.txt", "1"}}));
     }
 
+    // An install over a b.dll that another program holds open without sharing throughout: the install
+    // is rolled back, its sentence names the file as the player knows it, and a restore still works.
+    void expect_a_held_target_to_roll_the_install_back()
+    {
+        install_first_package();
+        const auto before = game_snapshot_without_backup();
+        std::string error;
+        {
+            HeldFile holder(game_root_ / "b.dll", 0);
+            ASSERT_TRUE(holder.is_open());
+            error = error_text([&] {
+                install(nightly_release({{"a.dll", "nightly 2 a"}, {"b.dll", "nightly 2 b"}}, {{"v.txt", "2"}}));
+            });
+        }
+        EXPECT_NE(error.find(path_to_utf8(game_root_ / "b.dll")), std::string::npos) << error;
+        EXPECT_EQ(error.find("\\\\?\\"), std::string::npos) << error;
+        EXPECT_EQ(game_snapshot_without_backup(), before);
+        EXPECT_TRUE(temp_files_empty());
+
+        restore();
+        EXPECT_EQ(game_snapshot_without_backup(), original_);
+    }
+
     std::map<std::string, std::string> original_;
 };
 
@@ -57,22 +80,7 @@ TEST_F(WindowsInstall, ATargetHeldOpenForAMomentIsReplacedOnceItIsFree)
 
 TEST_F(WindowsInstall, ATargetHeldOpenThroughoutRollsTheInstallBackAndIsNamed)
 {
-    install_first_package();
-    const auto before = game_snapshot_without_backup();
-    std::string error;
-    {
-        HeldFile holder(game_root_ / "b.dll", 0);
-        ASSERT_TRUE(holder.is_open());
-        error = error_text([&] {
-            install(nightly_release({{"a.dll", "nightly 2 a"}, {"b.dll", "nightly 2 b"}}, {{"v.txt", "2"}}));
-        });
-    }
-    EXPECT_NE(error.find(path_to_utf8(game_root_ / "b.dll")), std::string::npos) << error;
-    EXPECT_EQ(game_snapshot_without_backup(), before);
-    EXPECT_TRUE(temp_files_empty());
-
-    restore();
-    EXPECT_EQ(game_snapshot_without_backup(), original_);
+    expect_a_held_target_to_roll_the_install_back();
 }
 
 TEST_F(WindowsInstall, APackageHoldingTwoNamesThatDifferOnlyInCaseIsRefused)
@@ -118,6 +126,37 @@ TEST_F(WindowsInstall, ReadOnlyGameFilesAreReplacedAndComeBackAsTheyWere)
     EXPECT_EQ(game_snapshot_without_backup(), before);
     EXPECT_NE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
         << "the player's attribute comes back";
+}
+
+// A Steam library deep in the player's folders: the game folder itself passes 260 characters, where
+// Windows file calls need the extended-length form of a path, and its backup store goes further.
+class LongGameFolder : public WindowsInstall {
+protected:
+    void SetUp() override
+    {
+        WindowsInstall::SetUp();
+        game_root_ = workspace_.make_dir(fs::path("steamapps") / std::string(120, 'c') / std::string(120, 'd') / "RE2");
+        ASSERT_GT(path_to_utf8(game_root_).size(), 260u);
+    }
+};
+
+TEST_F(LongGameFolder, InstallsUpdatesAndRestores)
+{
+    install_first_package();
+    const auto first = game_snapshot_without_backup();
+    EXPECT_EQ(first.at("a.dll"), "nightly 1 a");
+
+    install(nightly_release({{"a.dll", "nightly 2 a"}, {"sub/c.dll", "nightly 2 c"}}, {{"v.txt", "2"}}));
+    EXPECT_EQ(game_file("sub/c.dll"), "nightly 2 c");
+    EXPECT_TRUE(temp_files_empty());
+
+    restore();
+    EXPECT_EQ(game_snapshot_without_backup(), first);
+}
+
+TEST_F(LongGameFolder, AHeldTargetRollsTheInstallBackAndIsNamedAsThePlayerKnowsIt)
+{
+    expect_a_held_target_to_roll_the_install_back();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/fs/system_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane::testing {
@@ -41,7 +42,7 @@ void import_registry(std::wstring_view entries, std::wstring_view view)
 
 HeldFile::HeldFile(const std::filesystem::path& path, DWORD share)
     : handle_(
-          ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
+          ::CreateFileW(system_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
 {
 }
 
