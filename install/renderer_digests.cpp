@@ -38,8 +38,7 @@ std::vector<std::string> fennick_files_changed_since_install(const std::filesyst
         // Only a plain file name, and only one the restore puts back.
         const auto file = path_from_utf8(name);
         if (!recorded.is_string() || file.empty() || file != file.filename() ||
-            !is_file(store.latest_dir / file, error) ||
-            !is_file(game_root / file, error)) {
+            !is_file(store.latest_dir / file, error) || !is_file(game_root / file, error)) {
             continue;
         }
         std::string current;

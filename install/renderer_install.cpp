@@ -88,8 +88,7 @@ Json build_manifest(const FennickRelease& release_data, const std::string& asset
 bool is_fennick_renderer_installed(const fs::path& game_root)
 {
     std::error_code error;
-    return !game_root.empty() && is_folder(game_root, error) &&
-           is_file(game_root / PLUGIN_DLL, error);
+    return !game_root.empty() && is_folder(game_root, error) && is_file(game_root / PLUGIN_DLL, error);
 }
 
 Json backup_and_install_fennick(const FennickRelease& release_data, const fs::path& game_root_path,

@@ -20,6 +20,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/system_path.h"
 #include "core/json/json_parse.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -394,7 +395,7 @@ private:
             return;
         }
         errno = 0;
-        out_.open(path_, std::ios::binary | std::ios::trunc);
+        out_.open(system_path(path_), std::ios::binary | std::ios::trunc);
         if (!out_) {
             const std::string reason = errno != 0 ? ": " + std::generic_category().message(errno) : "";
             throw std::runtime_error("Could not create " + path_to_utf8(path_) + reason + ".");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/fs/system_path.h"
 #include "core/paths.h"
 #include "releases/sha256_digest.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t READ_CHUNK_SIZE = 64 * 1024;
 
 std::string sha256_file_hex(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(system_path(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("Could not open " + path_to_utf8(path) + " to compute its SHA-256.");
     }

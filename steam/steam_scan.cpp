@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/catalogue.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "steam/steam_text.h"
@@ -34,7 +35,7 @@ bool is_existing_directory(const fs::path& path)
         return false;
     }
     std::error_code error;
-    return fs::is_directory(path, error);
+    return is_folder(path, error);
 }
 
 // libraryfolders.vdf stores every backslash doubled; no other escape is undone.

@@ -10,6 +10,8 @@ namespace {
 
 // CreateDirectoryW's limit: a folder's path must leave room for an 8.3 file name below it.
 constexpr std::size_t SHORT_FORM_LIMIT = MAX_PATH - 12;
+// The longest path any file call takes, in either form.
+constexpr std::size_t LONGEST_PATH = 32767 - 8;
 
 bool starts_with(const std::wstring& text, const wchar_t* prefix)
 {
@@ -44,7 +46,9 @@ std::filesystem::path system_path(const std::filesystem::path& path)
     // GetFullPathNameW also turns forward slashes into backslashes and resolves "." and "..", which the
     // extended form takes literally.
     auto full = full_path(native);
-    if (full.size() < SHORT_FORM_LIMIT) {
+    // Beyond the longest path the system's own refusal is the answer; a longer extended form would not
+    // even fit its length field.
+    if (full.size() < SHORT_FORM_LIMIT || full.size() > LONGEST_PATH) {
         return path;
     }
     if (starts_with(full, L"\\\\")) {

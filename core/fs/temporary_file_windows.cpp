@@ -29,8 +29,8 @@ TemporaryFile::TemporaryFile(const fs::path& target)
 {
     path_ = target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
                                     L"-" + std::to_wstring(::GetCurrentThreadId()));
-    const HANDLE handle =
-        ::CreateFileW(system_path(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(system_path(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         fail("cannot create a temporary file beside", target);
     }

@@ -73,8 +73,8 @@ bool exists_no_follow(const fs::path& path)
 bool same_content(const fs::path& left, const fs::path& right)
 {
     std::error_code error;
-    if (!is_file(left, error) || !is_file(right, error) ||
-        file_size_of(left, error) != file_size_of(right, error) || error) {
+    if (!is_file(left, error) || !is_file(right, error) || file_size_of(left, error) != file_size_of(right, error) ||
+        error) {
         return false;
     }
     std::ifstream left_in(system_path(left), std::ios::binary);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/fs/system_path.h"
 #include "core/json/json_parse.h"
 #include "core/paths.h"
 #include "releases/http_client.h"
@@ -98,7 +99,7 @@ void download_file(const std::string& url, const std::filesystem::path& dest_pat
 {
     const auto body = testing::successful_request(url).body;
     try {
-        std::ofstream out(dest_path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(system_path(dest_path), std::ios::binary | std::ios::trunc);
         if (!out.write(body.data(), static_cast<std::streamsize>(body.size())) || !out.flush()) {
             throw std::runtime_error("Could not write " + path_to_utf8(dest_path) + ".");
         }

@@ -41,8 +41,8 @@ void import_registry(std::wstring_view entries, std::wstring_view view)
 }
 
 HeldFile::HeldFile(const std::filesystem::path& path, DWORD share)
-    : handle_(
-          ::CreateFileW(system_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
+    : handle_(::CreateFileW(system_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr))
 {
 }
 

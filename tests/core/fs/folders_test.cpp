@@ -114,8 +114,8 @@ TEST(LongPaths, EveryFolderAndFileHelperWorksBeyond260Characters)
         EXPECT_TRUE(same_file(deep / "manifest.json", deep / "linked.json", error));
         EXPECT_TRUE(remove_entry(deep / "linked.json", error));
     }
-    EXPECT_EQ(listing(deep), (std::map<std::string, EntryType>{{"latest", EntryType::folder},
-                                                               {"manifest.json", EntryType::file}}));
+    EXPECT_EQ(listing(deep),
+              (std::map<std::string, EntryType>{{"latest", EntryType::folder}, {"manifest.json", EntryType::file}}));
     EXPECT_EQ(listing(deep / "latest"), (std::map<std::string, EntryType>{{"moved.json", EntryType::file}}));
     EXPECT_GT(free_disk_space(deep), 0u);
     EXPECT_FALSE(error) << error.message();

@@ -26,14 +26,15 @@ TEST_P(SystemPathForms, TakeTheExtendedFormOnlyWhenTooLong)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemPathForms,
-    ::testing::Values(
-        SystemPathCase{"short", L"C:\\Games\\RE2\\re2.exe", L"C:\\Games\\RE2\\re2.exe"},
-        SystemPathCase{"long", L"C:\\Games\\" + LONG_NAME, L"\\\\?\\C:\\Games\\" + LONG_NAME},
-        SystemPathCase{"long, slashes and dots", L"C:/Games/./old/../" + LONG_NAME + L"/re2.exe",
-                       L"\\\\?\\C:\\Games\\" + LONG_NAME + L"\\re2.exe"},
-        SystemPathCase{"long network path", L"\\\\nas\\games\\" + LONG_NAME,
-                       L"\\\\?\\UNC\\nas\\games\\" + LONG_NAME},
-        SystemPathCase{"already extended", L"\\\\?\\C:\\" + LONG_NAME, L"\\\\?\\C:\\" + LONG_NAME}),
+    ::testing::Values(SystemPathCase{"short", L"C:\\Games\\RE2\\re2.exe", L"C:\\Games\\RE2\\re2.exe"},
+                      SystemPathCase{"long", L"C:\\Games\\" + LONG_NAME, L"\\\\?\\C:\\Games\\" + LONG_NAME},
+                      SystemPathCase{"long, slashes and dots", L"C:/Games/./old/../" + LONG_NAME + L"/re2.exe",
+                                     L"\\\\?\\C:\\Games\\" + LONG_NAME + L"\\re2.exe"},
+                      SystemPathCase{"long network path", L"\\\\nas\\games\\" + LONG_NAME,
+                                     L"\\\\?\\UNC\\nas\\games\\" + LONG_NAME},
+                      SystemPathCase{"already extended", L"\\\\?\\C:\\" + LONG_NAME, L"\\\\?\\C:\\" + LONG_NAME},
+                      SystemPathCase{"longer than any path", L"C:\\" + std::wstring(40000, L'a'),
+                                     L"C:\\" + std::wstring(40000, L'a')}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SystemPath, ALongRelativePathIsTakenAgainstTheWorkingFolder)
