@@ -1,8 +1,10 @@
 #include "install/transaction/game_folder_lock.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 
 #include "core/fs/folders.h"
 #include "core/paths.h"
@@ -12,8 +14,21 @@ namespace morvane {
 
 namespace {
 
-// The folders whose lock this thread holds, with the number of nested holders.
-thread_local std::unordered_map<std::string, int> held_by_this_thread;
+// The folders whose lock each thread holds, with the number of nested holders. One map for the
+// process, keyed by thread, rather than a thread-local one: MinGW's runtime crashes at thread exit when
+// a thread-local object has a destructor.
+using ThreadFolder = std::pair<std::thread::id, std::string>;
+struct HeldFolders {
+    std::mutex mutex;
+    std::map<ThreadFolder, int> counts;
+};
+
+// Never destroyed: a thread still running at exit may let its folder go after static destruction.
+HeldFolders& held_folders()
+{
+    static auto* held = new HeldFolders;
+    return *held;
+}
 
 constexpr auto RETRY_INTERVAL = std::chrono::milliseconds(50);
 
@@ -49,19 +64,25 @@ std::unique_ptr<GameFolderLock> GameFolderLock::try_lock(const fs::path& game_ro
 
 bool GameFolderLock::try_take()
 {
-    const auto key = path_to_utf8(lock_path_);
-    if (const auto held = held_by_this_thread.find(key); held != held_by_this_thread.end()) {
-        ++held->second;
-        counted_ = true;
-        return true;
+    ThreadFolder key{std::this_thread::get_id(), path_to_utf8(lock_path_)};
+    auto& folders = held_folders();
+    {
+        const std::lock_guard guard(folders.mutex);
+        if (const auto held = folders.counts.find(key); held != folders.counts.end()) {
+            ++held->second;
+            counted_ = true;
+            return true;
+        }
     }
+    // Other threads of this process meet the system's lock as other processes do.
     safe_makedirs(lock_path_.parent_path());
     auto lock = FileLock::try_lock(lock_path_);
     if (!lock) {
         return false;
     }
     lock_.emplace(std::move(*lock));
-    held_by_this_thread[key] = 1;
+    const std::lock_guard guard(folders.mutex);
+    folders.counts[std::move(key)] = 1;
     counted_ = true;
     return true;
 }
@@ -71,9 +92,11 @@ GameFolderLock::~GameFolderLock()
     if (!counted_) {
         return;
     }
-    const auto held = held_by_this_thread.find(path_to_utf8(lock_path_));
-    if (held != held_by_this_thread.end() && --held->second == 0) {
-        held_by_this_thread.erase(held);
+    auto& folders = held_folders();
+    const std::lock_guard guard(folders.mutex);
+    const auto held = folders.counts.find({std::this_thread::get_id(), path_to_utf8(lock_path_)});
+    if (held != folders.counts.end() && --held->second == 0) {
+        folders.counts.erase(held);
     }
 }
 

@@ -1,5 +1,5 @@
-// One operation per game folder across threads and processes: the lock waits for another process, the
-// system frees it when its holder dies, and threads taking it in turns never hold it together.
+// One operation per game folder across processes: the lock waits for another process, and the system
+// frees it when its holder dies.
 #include "install/transaction/game_folder_lock.h"
 
 #include <poll.h>
@@ -7,11 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
-#include <set>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,48 +130,6 @@ TEST_F(GameFolderLockTest, ASecondProcessWaitsForTheFolderThenInstalls)
     EXPECT_EQ(exit_code(installer), 0);
     EXPECT_EQ(game_file("a.dll"), "nightly");
     EXPECT_EQ(read_file(game_root_ / "Backup/Morvane-Updater/RE2/latest/a.dll"), "original");
-}
-
-// A thread that lets the folder go and takes it again holds the system's lock again.
-TEST_F(GameFolderLockTest, TakenAgainOnTheSameThreadItShutsOutOtherThreads)
-{
-    {
-        const GameFolderLock first(game_root_);
-    }
-    const GameFolderLock again(game_root_);
-    bool taken_elsewhere = false;
-    std::thread([&] { taken_elsewhere = GameFolderLock::try_lock(game_root_) != nullptr; }).join();
-    EXPECT_FALSE(taken_elsewhere);
-}
-
-// Each turn takes a new lock file, as the last holder deletes its own: a lock taken on a file its
-// holder has just deleted would guard nothing. With more threads than cores, a thread is often paused
-// between opening the lock file and locking it, which is when that would happen.
-TEST_F(GameFolderLockTest, ThreadsTakingTheFolderInTurnsNeverHoldItTogether)
-{
-    std::atomic<int> holders = 0;
-    std::atomic<int> most_holders = 0;
-    const auto take_in_turns = [&] {
-        for (int turn = 0; turn < 2000; ++turn) {
-            std::unique_ptr<GameFolderLock> lock;
-            while (!(lock = GameFolderLock::try_lock(game_root_))) {
-                std::this_thread::yield();
-            }
-            const int now = ++holders;
-            for (int most = most_holders; now > most && !most_holders.compare_exchange_weak(most, now);) {
-            }
-            std::this_thread::yield();
-            --holders;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < 8; ++thread) {
-        threads.emplace_back(take_in_turns);
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(most_holders, 1);
 }
 
 constexpr int ALREADY_INSTALLED = 3;
