@@ -84,7 +84,7 @@ public:
             return known->second;
         }
         std::error_code error;
-        const bool same = same_file(game_root_ / folder, store_dir_, error) && !error;
+        const bool same = same_file(game_root_ / folder, store_dir_, error);
         same_as_store_.emplace(folder, same);
         return same;
     }

@@ -1,27 +1,12 @@
 #include "core/fs/entry_status.h"
 
+#include "core/fs/posix_file_types.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-EntryType type_of(const fs::file_status& status)
-{
-    switch (status.type()) {
-    case fs::file_type::not_found:
-    case fs::file_type::none:
-        return EntryType::missing;
-    case fs::file_type::regular:
-        return EntryType::file;
-    case fs::file_type::directory:
-        return EntryType::folder;
-    case fs::file_type::symlink:
-        return EntryType::link;
-    default:
-        return EntryType::other;
-    }
-}
 
 // The standard queries report a missing entry as an error too; here it is an answer.
 EntryType answer(const fs::file_status& status, std::error_code& error)
@@ -29,7 +14,7 @@ EntryType answer(const fs::file_status& status, std::error_code& error)
     if (status.type() == fs::file_type::not_found) {
         error.clear();
     }
-    return type_of(status);
+    return entry_type_of(status);
 }
 
 } // namespace
@@ -51,12 +36,12 @@ std::uintmax_t file_size_of(const fs::path& path, std::error_code& error)
 
 bool same_file(const fs::path& left, const fs::path& right, std::error_code& error)
 {
-    std::error_code ignored;
-    if (!fs::exists(left, ignored) || !fs::exists(right, ignored)) {
+    // The standard call reports a missing path as an error; here it is an answer.
+    const bool same = fs::equivalent(left, right, error);
+    if (error == std::errc::no_such_file_or_directory) {
         error.clear();
-        return false;
     }
-    return fs::equivalent(left, right, error);
+    return same;
 }
 
 } // namespace morvane

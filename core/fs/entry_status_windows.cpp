@@ -6,7 +6,7 @@
 
 #include "core/fs/system_path.h"
 #include "core/fs/unique_handle_windows.h"
-#include "core/fs/windows_errors.h"
+#include "core/fs/windows_file_codes.h"
 
 namespace morvane {
 
@@ -14,21 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code last_error()
-{
-    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
-}
-
 EntryType type_of_attributes(DWORD attributes)
 {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::folder : EntryType::file;
-}
-
-// Only symbolic links and junctions lead elsewhere; other reparse points (cloud placeholders,
-// deduplicated files) are the files and folders they look like.
-bool is_link_tag(DWORD tag)
-{
-    return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 HANDLE open_for_attributes(const fs::path& path, DWORD flags)

@@ -4,7 +4,7 @@
 
 #include "core/fs/busy_file_retry.h"
 #include "core/fs/system_path.h"
-#include "core/fs/windows_errors.h"
+#include "core/fs/windows_file_codes.h"
 
 namespace morvane {
 
@@ -21,11 +21,6 @@ struct HandleCloser {
         }
     }
 };
-
-std::error_code last_error()
-{
-    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-}
 
 [[noreturn]] void throw_last_error(const char* what, const fs::path& path)
 {

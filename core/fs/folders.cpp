@@ -12,7 +12,7 @@ void safe_makedirs(const fs::path& path)
     if (is_folder(path, error)) {
         return;
     }
-    if (path.has_relative_path() && path.has_parent_path() && path.parent_path() != path) {
+    if (path.has_relative_path() && path.has_parent_path()) {
         safe_makedirs(path.parent_path());
     }
     // Another thread may make it meanwhile: an existing folder is no error.

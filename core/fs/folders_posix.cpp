@@ -1,5 +1,7 @@
 #include "core/fs/folders.h"
 
+#include "core/fs/posix_file_types.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -10,11 +12,7 @@ std::vector<FolderEntry> list_folder(const fs::path& folder, std::error_code& er
     fs::directory_iterator it(folder, error);
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         std::error_code type_error;
-        const auto type = it->symlink_status(type_error).type();
-        entries.push_back({it->path().filename(), type == fs::file_type::regular     ? EntryType::file
-                                                  : type == fs::file_type::directory ? EntryType::folder
-                                                  : type == fs::file_type::symlink   ? EntryType::link
-                                                                                     : EntryType::other});
+        entries.push_back({it->path().filename(), entry_type_of(it->symlink_status(type_error))});
     }
     return entries;
 }

@@ -3,18 +3,13 @@
 #include <windows.h>
 
 #include "core/fs/system_path.h"
-#include "core/fs/windows_errors.h"
+#include "core/fs/windows_file_codes.h"
 
 namespace morvane {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::error_code last_error()
-{
-    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
-}
 
 class FindHandle {
 public:
@@ -36,9 +31,7 @@ private:
 
 EntryType type_of(const WIN32_FIND_DATAW& found)
 {
-    // Only symbolic links and junctions lead elsewhere (see entry_status_windows.cpp).
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_link_tag(found.dwReserved0)) {
         return EntryType::link;
     }
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryType::folder : EntryType::file;

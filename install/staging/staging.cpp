@@ -15,6 +15,13 @@ namespace morvane {
 
 namespace {
 
+// What a listed entry leads to: a link is followed, anything else is as the listing says.
+EntryType followed_type(const fs::path& path, EntryType listed)
+{
+    std::error_code error;
+    return listed == EntryType::link ? target_type(path, error) : listed;
+}
+
 // Adds the files below `root_dir / relative` to `walked`, depth first in the system's order. A link to a
 // folder is neither listed nor followed; an unreadable folder is skipped.
 void walk_files(const fs::path& root_dir, const fs::path& relative, PathList& walked)
@@ -22,11 +29,9 @@ void walk_files(const fs::path& root_dir, const fs::path& relative, PathList& wa
     std::error_code error;
     for (const auto& entry : list_folder(root_dir / relative, error)) {
         const auto entry_relative = relative / entry.name;
-        std::error_code type_error;
         if (entry.type == EntryType::folder) {
             walk_files(root_dir, entry_relative, walked);
-        } else if (entry.type != EntryType::link ||
-                   target_type(root_dir / entry_relative, type_error) != EntryType::folder) {
+        } else if (followed_type(root_dir / entry_relative, entry.type) != EntryType::folder) {
             walked.push_back(path_to_utf8(entry_relative));
         }
     }
@@ -70,8 +75,7 @@ fs::path resolve_effective_source_root(const fs::path& extract_dir)
     std::error_code error;
     for (const auto& entry : list_folder(extract_dir, error)) {
         const auto path = extract_dir / entry.name;
-        std::error_code type_error;
-        const auto type = entry.type == EntryType::link ? target_type(path, type_error) : entry.type;
+        const auto type = followed_type(path, entry.type);
         if (type == EntryType::file) {
             has_top_level_file = true;
         } else if (type == EntryType::folder) {

@@ -71,7 +71,7 @@ TransactionJournal parse_journal(const std::optional<Json>& record)
 bool is_same_folder(const fs::path& recorded, const fs::path& game_root)
 {
     std::error_code error;
-    return recorded == game_root || (same_file(recorded, game_root, error) && !error);
+    return recorded == game_root || same_file(recorded, game_root, error);
 }
 
 // The problem sentence when the journal belongs to another key or game folder; empty when it is this
