@@ -6,16 +6,18 @@
 
 #include "core/catalogue.h"
 #include "core/paths.h"
+#include "core/text.h"
 
 namespace morvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> COMMANDS = {"status", "check", "install", "restore", "launch"};
+constexpr std::array<std::string_view, 6> COMMANDS = {"status",  "check",  "install",
+                                                      "restore", "launch", "launch-option"};
 
 bool takes_game(std::string_view command)
 {
-    return command == "install" || command == "restore" || command == "launch";
+    return command == "install" || command == "restore" || command == "launch" || command == "launch-option";
 }
 
 // Whether the option belongs to the command (global options belong to every command).
@@ -29,6 +31,9 @@ bool option_fits(std::string_view option, std::string_view command)
     }
     if (option == "--no-dll-override" || option == "--") {
         return command == "launch";
+    }
+    if (option == "--apply" || option == "--remove") {
+        return command == "launch-option";
     }
     return takes_game(command); // --folder
 }
@@ -73,6 +78,9 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
         } else if (argument == "--no-dll-override") {
             line.no_dll_override = true;
             command_options.push_back(argument);
+        } else if (argument == "--apply" || argument == "--remove") {
+            (argument == "--apply" ? line.apply : line.remove) = true;
+            command_options.push_back(argument);
         } else if (argument == "--") {
             line.game_command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1, arguments.end());
             command_options.push_back(argument);
@@ -85,18 +93,23 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
             }
             line.command = argument;
         } else if (takes_game(line.command) && line.game.empty()) {
-            const bool known =
-                std::any_of(GAME_KEYS.begin(), GAME_KEYS.end(), [&](std::string_view key) { return key == argument; });
-            if (!known) {
+            // launch-option is typed into a terminal: the key may come in any letter case.
+            const auto key = std::find_if(GAME_KEYS.begin(), GAME_KEYS.end(), [&](std::string_view key) {
+                return line.command == "launch-option" ? ascii_lower(key) == ascii_lower(argument) : key == argument;
+            });
+            if (key == GAME_KEYS.end()) {
                 return UsageError{"unknown game " + argument + " (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"};
             }
-            line.game = argument;
+            line.game = std::string(*key);
         } else {
             return UsageError{"unexpected argument " + argument};
         }
     }
     if (line.state_dir && line.user_state) {
         return UsageError{"--state-dir and --user-state cannot be used together"};
+    }
+    if (line.apply && line.remove) {
+        return UsageError{"--apply and --remove cannot be used together"};
     }
     if (line.help || line.version) {
         return line;

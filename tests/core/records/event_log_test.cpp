@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "e"}},
                  "[1970-01-02 00:00:00] | install | RE9 | release=Gr\xC3\xBC\xC3\x9F"
                  "e"},
-        LineCase{"TextDetails", "RE7", Json("plain words"), "[1970-01-02 00:00:00] | install | RE7 | plain words"}),
+        LineCase{"TextDetails", "RE7", Json("plain words"), "[1970-01-02 00:00:00] | install | RE7 | plain words"},
+        LineCase{"LineBreaksBecomeSpaces", "RE2", Json{{"reason", "Failed:\n\nno room\r\nleft\r"}, {"x", "a\rb"}},
+                 "[1970-01-02 00:00:00] | install | RE2 | reason=Failed:  no room left  | x=a b"},
+        LineCase{"LineBreakInATextDetail", "RE3", Json("two\nlines"),
+                 "[1970-01-02 00:00:00] | install | RE3 | two lines"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventLog, AppendsOneLinePerEventAndStartsAFreshFileWhenDeleted)

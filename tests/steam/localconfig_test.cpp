@@ -1,0 +1,268 @@
+// A game's launch option in localconfig.vdf files shaped as the Steam client writes them: the updater's
+// words go in and come out again, and no other byte of the file changes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/errors.h"
+#include "steam/launch_options.h"
+#include "steam/localconfig_vdf.h"
+
+namespace morvane {
+namespace {
+
+// The words for a program whose path needs quoting, with a quote (written '\'') in it: the file holds the
+// backslash escaped.
+const std::string WORDS = R"('/home/deck/Morvane Nightly/it'\''s/morvane-nightly-updater' --user-state launch RE2 --)";
+const std::string WORDS_IN_FILE =
+    R"('/home/deck/Morvane Nightly/it'\\''s/morvane-nightly-updater' --user-state launch RE2 --)";
+
+// The text with each "~" made a tab and each line ending in `line_end`.
+std::string client_text(std::string_view text, std::string_view line_end)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c == '~') {
+            result += '\t';
+        } else if (c == '\n') {
+            result += line_end;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// A user's localconfig.vdf with `apps` as the end of its Steam block (the apps block, or nothing).
+std::string localconfig(std::string_view apps, std::string_view line_end)
+{
+    return client_text(R"("UserLocalConfigStore"
+{
+~"streaming_v2"
+~{
+~~"EnableStreaming"~~"0"
+~}
+~"friends"
+~{
+~~"PersonaName"~~"deck"
+~~"communitypreferences"~~"0a02080110011801"
+~}
+~"Software"
+~{
+~~"Valve"
+~~{
+~~~"Steam"
+~~~{
+~~~~"SteamDefaultDialog"~~"#app_games"
+~~~~"LastPlayedTimesSyncTime"~~"1700000000"
+)" + std::string(apps) + R"(~~~}
+~~}
+~}
+~"WebStorage"
+~{
+~~"RecentlyPlayed"~~"[{\"appid\":883710,\"lastplayed\":1700000000}]"
+~}
+}
+)",
+                       line_end);
+}
+
+// The apps block with RE2's entry ending in `re2_end` (its launch option line, or nothing), after another
+// game's entry.
+std::string apps_with_re2(std::string_view re2_end)
+{
+    return R"(~~~~"apps"
+~~~~{
+~~~~~"952060"
+~~~~~{
+~~~~~~"LastPlayed"~~"1690000000"
+~~~~~~"LaunchOptions"~~"-novid"
+~~~~~}
+~~~~~"883710"
+~~~~~{
+~~~~~~"LastPlayed"~~"1700000000"
+~~~~~~"cloud"
+~~~~~~{
+~~~~~~~"last_sync_state"~~"synchronized"
+~~~~~~}
+)" + std::string(re2_end) +
+           R"(~~~~~}
+~~~~}
+)";
+}
+
+std::string re2_option(std::string_view value)
+{
+    return "~~~~~~\"LaunchOptions\"~~\"" + std::string(value) + "\"\n";
+}
+
+const std::string OTHER_APP_ONLY = R"(~~~~"apps"
+~~~~{
+~~~~~"952060"
+~~~~~{
+~~~~~~"LastPlayed"~~"1690000000"
+~~~~~}
+~~~~}
+)";
+
+struct OptionCase {
+    const char* name;
+    std::string before;        // the Steam block's end before the change
+    std::string after;         // ... after the words went in
+    std::string after_removal; // ... after they came out again; empty: as before
+    friend void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class LocalconfigOptionTest : public ::testing::TestWithParam<std::tuple<OptionCase, std::string>> {};
+
+TEST_P(LocalconfigOptionTest, ChangesOnlyTheOneValueAndTakesItBackExactly)
+{
+    const auto& [row, line_end] = GetParam();
+    const std::string before = localconfig(row.before, line_end);
+
+    const LocalconfigChange added = add_launch_option_words(before, "883710", WORDS, "RE2", {});
+    ASSERT_TRUE(added.changed);
+    EXPECT_EQ(added.text, localconfig(row.after, line_end));
+
+    const LocalconfigChange again = add_launch_option_words(added.text, "883710", WORDS, "RE2", added.record);
+    EXPECT_FALSE(again.changed) << "applying twice changes nothing";
+    EXPECT_EQ(again.text, added.text);
+
+    const LocalconfigChange removed = remove_launch_option_words(added.text, "883710", "RE2", added.record);
+    EXPECT_TRUE(removed.changed);
+    EXPECT_EQ(removed.text, row.after_removal.empty() ? before : localconfig(row.after_removal, line_end));
+    EXPECT_FALSE(remove_launch_option_words(removed.text, "883710", "RE2", added.record).changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LocalconfigOptionTest,
+    ::testing::Combine(
+        ::testing::Values(
+            OptionCase{"NoLaunchOption", apps_with_re2(""), apps_with_re2(re2_option(WORDS_IN_FILE + " %command%")),
+                       ""},
+            OptionCase{"EmptyLaunchOption", apps_with_re2(re2_option("")),
+                       apps_with_re2(re2_option(WORDS_IN_FILE + " %command%")), ""},
+            OptionCase{"OptionWithCommand", apps_with_re2(re2_option(R"(WINEDLLOVERRIDES=\"dinput8=n,b\" %command%)")),
+                       apps_with_re2(re2_option(R"(WINEDLLOVERRIDES=\"dinput8=n,b\" )" + WORDS_IN_FILE + " %command%")),
+                       ""},
+            OptionCase{"AssignmentsStayInFront",
+                       apps_with_re2(re2_option("PROTON_LOG=1 DXVK_HUD=fps gamemoderun %command% -novid")),
+                       apps_with_re2(re2_option("PROTON_LOG=1 DXVK_HUD=fps gamemoderun " + WORDS_IN_FILE +
+                                                " %command% -novid")),
+                       ""},
+            OptionCase{"OptionWithoutCommandIsPassedOn", apps_with_re2(re2_option("-novid -dx11")),
+                       apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid -dx11")), ""},
+            OptionCase{"EscapedQuotesAndBackslashes",
+                       apps_with_re2(re2_option(R"(SAVES=\"C:\\Users\\deck\\RE2 \\\"saves\\\"\" %command%)")),
+                       apps_with_re2(re2_option(R"(SAVES=\"C:\\Users\\deck\\RE2 \\\"saves\\\"\" )" + WORDS_IN_FILE +
+                                                " %command%")),
+                       ""},
+            OptionCase{
+                "OlderUpdaterLineIsReplaced",
+                apps_with_re2(re2_option(
+                    "/home/deck/morvane-0.9/morvane-nightly-updater --user-state launch re2 -- %command% -novid")),
+                apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid")),
+                apps_with_re2(re2_option("%command% -novid"))},
+            OptionCase{"KeysInAnotherLetterCase",
+                       R"(~~~~"Apps"
+~~~~{
+~~~~~"883710"
+~~~~~{
+~~~~~~"launchoptions"~~"-novid"
+~~~~~}
+~~~~}
+)",
+                       R"(~~~~"Apps"
+~~~~{
+~~~~~"883710"
+~~~~~{
+~~~~~~"launchoptions"~~")" +
+                           WORDS_IN_FILE + R"( %command% -novid"
+~~~~~}
+~~~~}
+)",
+                       ""},
+            OptionCase{"AppMissing", OTHER_APP_ONLY, R"(~~~~"apps"
+~~~~{
+~~~~~"952060"
+~~~~~{
+~~~~~~"LastPlayed"~~"1690000000"
+~~~~~}
+~~~~~"883710"
+~~~~~{
+~~~~~~"LaunchOptions"~~")" + WORDS_IN_FILE + R"( %command%"
+~~~~~}
+~~~~}
+)",
+                       ""},
+            OptionCase{"AppsMissing", "", R"(~~~~"apps"
+~~~~{
+~~~~~"883710"
+~~~~~{
+~~~~~~"LaunchOptions"~~")" + WORDS_IN_FILE + R"( %command%"
+~~~~~}
+~~~~}
+)",
+                       ""}),
+        ::testing::Values("\n", "\r\n")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == "\n" ? "_LF" : "_CRLF");
+    });
+
+// Whatever Steam made of the file since, the words come out and what the player wrote stays.
+TEST(LocalconfigOptionTest, WithoutTheRecordTheWordsComeOutAndCommandStays)
+{
+    const std::string added = localconfig(apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid")), "\n");
+    EXPECT_EQ(remove_launch_option_words(added, "883710", "RE2", {}).text,
+              localconfig(apps_with_re2(re2_option("%command% -novid")), "\n"));
+}
+
+TEST(LocalconfigOptionTest, OnlyTheGamesOwnWordsAreTakenOut)
+{
+    const std::string re3_words = "/opt/m/morvane-nightly-updater --user-state launch RE3 -- %command%";
+    const std::string text = localconfig(apps_with_re2(re2_option(re3_words)), "\n");
+    EXPECT_FALSE(remove_launch_option_words(text, "883710", "RE2", {}).changed);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string text;
+    std::string reason;
+    friend void PrintTo(const RefusedCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class LocalconfigRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// A file not of the client's form, or a launch option the words cannot be put into and taken out of
+// again exactly, is left alone with the reason.
+TEST_P(LocalconfigRefusedTest, SaysWhy)
+{
+    try {
+        add_launch_option_words(GetParam().text, "883710", WORDS, "RE2", {});
+        FAIL() << "the change was made";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LocalconfigRefusedTest,
+    ::testing::Values(
+        RefusedCase{"NoStore", client_text("\"InstallConfigStore\"\n{\n}\n", "\n"),
+                    "it has no UserLocalConfigStore block"},
+        RefusedCase{"Unquoted", client_text("\"UserLocalConfigStore\"\n{\n~Software {}\n}\n", "\n"),
+                    "byte 26 is outside any quotes"},
+        RefusedCase{"Unclosed", localconfig("", "\n").substr(0, localconfig("", "\n").size() - 2),
+                    "a block is not closed"},
+        RefusedCase{"AppsIsAValue", localconfig("~~~~\"apps\"~~\"none\"\n", "\n"),
+                    "its apps entry is a value, not a block"},
+        RefusedCase{"LoneCarriageReturn", localconfig(apps_with_re2(re2_option("-novid\r")), "\n"),
+                    "it holds a carriage return that ends no line"},
+        RefusedCase{"BackslashBeforeTheCommand", localconfig(apps_with_re2(re2_option(R"(\%command%)")), "\n"),
+                    "its launch option has a backslash escape where the change would go"},
+        RefusedCase{"CommandInsideQuotes", localconfig(apps_with_re2(re2_option("bash -c 'exec %command%'")), "\n"),
+                    "its launch option could not be changed so that the change can be taken back exactly"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace morvane
