@@ -168,19 +168,20 @@ std::optional<LoggedEvent> parse_event_line(std::string_view line)
     }
     // From the end: a piece starts a field when it reads "name=" with a name sorting before the next
     // field's (the writer sorts them); any other piece belongs to the value before it.
-    std::string tail;
-    std::optional<std::string> next_name;
+    std::optional<std::string> rest; // the pieces after this one that belong to its value
+    std::optional<std::string_view> next_name;
     for (std::size_t i = pieces.size(); i-- > first_detail;) {
-        tail = tail.empty() && i + 1 == pieces.size() ? std::string(pieces[i])
-                                                      : std::string(pieces[i]) + std::string(SEPARATOR) + tail;
+        std::string piece = rest ? std::string(pieces[i]) + std::string(SEPARATOR) + *rest : std::string(pieces[i]);
         const std::optional<std::string_view> name = field_name(pieces[i]);
         if (name && (!next_name || *name < *next_name)) {
-            event.fields.emplace(std::string(*name), tail.substr(name->size() + 1));
-            next_name = std::string(*name);
-            tail.clear();
+            event.fields.emplace(std::string(*name), piece.substr(name->size() + 1));
+            next_name = name;
+            rest.reset();
+        } else {
+            rest = std::move(piece);
         }
     }
-    if (!tail.empty()) {
+    if (rest) {
         return std::nullopt;
     }
     return event;
@@ -191,34 +192,45 @@ std::map<std::string, LoggedEvent> read_newest_events(const std::filesystem::pat
                                                       std::size_t block_size)
 {
     NewestEvents newest(action, accept);
-    // The start of the line that runs on into the blocks read before, which hold its end.
-    std::string partial;
-    bool over_long = false; // `partial` belongs to a line too long to read, now passed over
-    read_regular_file_backwards(file, block_size, [&](std::string_view block) {
+    // The line that runs on into the blocks read before, which hold its end: its pieces from the latest
+    // block's to the earliest's. Over long, the line is passed over and only its end is waited for.
+    std::vector<std::string> partial;
+    std::size_t partial_size = 0;
+    bool over_long = false;
+    const auto take_partial_with = [&](std::string_view start) {
+        if (!over_long && start.size() + partial_size <= LONGEST_EVENT_LINE) {
+            std::string line(start);
+            for (auto piece = partial.rbegin(); piece != partial.rend(); ++piece) {
+                line += *piece;
+            }
+            newest.take_line(line);
+        }
+        partial.clear();
+        partial_size = 0;
+        over_long = false;
+    };
+    const bool read_to_start = read_regular_file_backwards(file, block_size, [&](std::string_view block) {
         std::size_t end = block.size(); // one past the newest line break not yet handled
         for (std::size_t at = block.rfind('\n'); at != std::string_view::npos;
              at = at == 0 ? std::string_view::npos : block.rfind('\n', at - 1)) {
-            const std::string_view piece = block.substr(at + 1, end - at - 1);
-            if (!over_long && piece.size() + partial.size() <= LONGEST_EVENT_LINE) {
-                newest.take_line(partial.empty() ? piece : std::string(piece) + partial);
-            }
-            partial.clear();
-            over_long = false;
+            take_partial_with(block.substr(at + 1, end - at - 1));
             end = at;
             if (newest.has_every_game()) {
                 return false;
             }
         }
-        if (!over_long && end + partial.size() <= LONGEST_EVENT_LINE) {
-            partial.insert(0, block.substr(0, end));
+        if (!over_long && end + partial_size <= LONGEST_EVENT_LINE) {
+            partial.emplace_back(block.substr(0, end));
+            partial_size += end;
         } else {
             partial.clear();
+            partial_size = 0;
             over_long = true;
         }
         return true;
     });
-    if (!over_long && !newest.has_every_game()) {
-        newest.take_line(partial);
+    if (read_to_start && !newest.has_every_game()) {
+        take_partial_with({});
     }
     return newest.take();
 }

@@ -7,65 +7,19 @@
 #include "core/errors.h"
 #include "steam/launch_options.h"
 #include "steam/localconfig_vdf.h"
+#include "tests/steam/steam_test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::client_text;
+using testing::localconfig_file;
 
 // The words for a program whose path needs quoting, with a quote (written '\'') in it: the file holds the
 // backslash escaped.
 const std::string WORDS = R"('/home/deck/Morvane Nightly/it'\''s/morvane-nightly-updater' --user-state launch RE2 --)";
 const std::string WORDS_IN_FILE =
     R"('/home/deck/Morvane Nightly/it'\\''s/morvane-nightly-updater' --user-state launch RE2 --)";
-
-// The text with each "~" made a tab and each line ending in `line_end`.
-std::string client_text(std::string_view text, std::string_view line_end)
-{
-    std::string result;
-    for (const char c : text) {
-        if (c == '~') {
-            result += '\t';
-        } else if (c == '\n') {
-            result += line_end;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
-// A user's localconfig.vdf with `apps` as the end of its Steam block (the apps block, or nothing).
-std::string localconfig(std::string_view apps, std::string_view line_end)
-{
-    return client_text(R"("UserLocalConfigStore"
-{
-~"streaming_v2"
-~{
-~~"EnableStreaming"~~"0"
-~}
-~"friends"
-~{
-~~"PersonaName"~~"deck"
-~~"communitypreferences"~~"0a02080110011801"
-~}
-~"Software"
-~{
-~~"Valve"
-~~{
-~~~"Steam"
-~~~{
-~~~~"SteamDefaultDialog"~~"#app_games"
-~~~~"LastPlayedTimesSyncTime"~~"1700000000"
-)" + std::string(apps) + R"(~~~}
-~~}
-~}
-~"WebStorage"
-~{
-~~"RecentlyPlayed"~~"[{\"appid\":883710,\"lastplayed\":1700000000}]"
-~}
-}
-)",
-                       line_end);
-}
 
 // The apps block with RE2's entry ending in `re2_end` (its launch option line, or nothing), after another
 // game's entry.
@@ -118,11 +72,11 @@ class LocalconfigOptionTest : public ::testing::TestWithParam<std::tuple<OptionC
 TEST_P(LocalconfigOptionTest, ChangesOnlyTheOneValueAndTakesItBackExactly)
 {
     const auto& [row, line_end] = GetParam();
-    const std::string before = localconfig(row.before, line_end);
+    const std::string before = localconfig_file(row.before, line_end);
 
     const LocalconfigChange added = add_launch_option_words(before, "883710", WORDS, "RE2", {});
     ASSERT_TRUE(added.changed);
-    EXPECT_EQ(added.text, localconfig(row.after, line_end));
+    EXPECT_EQ(added.text, localconfig_file(row.after, line_end));
 
     const LocalconfigChange again = add_launch_option_words(added.text, "883710", WORDS, "RE2", added.record);
     EXPECT_FALSE(again.changed) << "applying twice changes nothing";
@@ -130,7 +84,7 @@ TEST_P(LocalconfigOptionTest, ChangesOnlyTheOneValueAndTakesItBackExactly)
 
     const LocalconfigChange removed = remove_launch_option_words(added.text, "883710", "RE2", added.record);
     EXPECT_TRUE(removed.changed);
-    EXPECT_EQ(removed.text, row.after_removal.empty() ? before : localconfig(row.after_removal, line_end));
+    EXPECT_EQ(removed.text, row.after_removal.empty() ? before : localconfig_file(row.after_removal, line_end));
     EXPECT_FALSE(remove_launch_option_words(removed.text, "883710", "RE2", added.record).changed);
 }
 
@@ -212,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Whatever Steam made of the file since, the words come out and what the player wrote stays.
 TEST(LocalconfigOptionTest, WithoutTheRecordTheWordsComeOutAndCommandStays)
 {
-    const std::string added = localconfig(apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid")), "\n");
+    const std::string added = localconfig_file(apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid")), "\n");
     EXPECT_EQ(remove_launch_option_words(added, "883710", "RE2", {}).text,
-              localconfig(apps_with_re2(re2_option("%command% -novid")), "\n"));
+              localconfig_file(apps_with_re2(re2_option("%command% -novid")), "\n"));
 }
 
 TEST(LocalconfigOptionTest, OnlyTheGamesOwnWordsAreTakenOut)
 {
     const std::string re3_words = "/opt/m/morvane-nightly-updater --user-state launch RE3 -- %command%";
-    const std::string text = localconfig(apps_with_re2(re2_option(re3_words)), "\n");
+    const std::string text = localconfig_file(apps_with_re2(re2_option(re3_words)), "\n");
     EXPECT_FALSE(remove_launch_option_words(text, "883710", "RE2", {}).changed);
 }
 
@@ -252,15 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "it has no UserLocalConfigStore block"},
         RefusedCase{"Unquoted", client_text("\"UserLocalConfigStore\"\n{\n~Software {}\n}\n", "\n"),
                     "byte 26 is outside any quotes"},
-        RefusedCase{"Unclosed", localconfig("", "\n").substr(0, localconfig("", "\n").size() - 2),
+        RefusedCase{"Unclosed", localconfig_file("", "\n").substr(0, localconfig_file("", "\n").size() - 2),
                     "a block is not closed"},
-        RefusedCase{"AppsIsAValue", localconfig("~~~~\"apps\"~~\"none\"\n", "\n"),
+        RefusedCase{"AppsIsAValue", localconfig_file("~~~~\"apps\"~~\"none\"\n", "\n"),
                     "its apps entry is a value, not a block"},
-        RefusedCase{"LoneCarriageReturn", localconfig(apps_with_re2(re2_option("-novid\r")), "\n"),
+        RefusedCase{"LoneCarriageReturn", localconfig_file(apps_with_re2(re2_option("-novid\r")), "\n"),
                     "it holds a carriage return that ends no line"},
-        RefusedCase{"BackslashBeforeTheCommand", localconfig(apps_with_re2(re2_option(R"(\%command%)")), "\n"),
+        RefusedCase{"BackslashBeforeTheCommand", localconfig_file(apps_with_re2(re2_option(R"(\%command%)")), "\n"),
                     "its launch option has a backslash escape where the change would go"},
-        RefusedCase{"CommandInsideQuotes", localconfig(apps_with_re2(re2_option("bash -c 'exec %command%'")), "\n"),
+        RefusedCase{"CommandInsideQuotes",
+                    localconfig_file(apps_with_re2(re2_option("bash -c 'exec %command%'")), "\n"),
                     "its launch option could not be changed so that the change can be taken back exactly"}),
     [](const auto& info) { return std::string(info.param.name); });
 
