@@ -490,23 +490,9 @@ protected:
 
     static constexpr const char* LINE =
         "'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command%";
-    static constexpr const char* RE2_WITH_OPTION = R"(~~~~"apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"LastPlayed"~~"1700000000"
-~~~~~~"LaunchOptions"~~"PROTON_LOG=1 %command% -novid"
-~~~~~}
-~~~~}
-)";
-    static constexpr const char* OTHER_GAME_ONLY = R"(~~~~"apps"
-~~~~{
-~~~~~"952060"
-~~~~~{
-~~~~~~"LastPlayed"~~"1690000000"
-~~~~~}
-~~~~}
-)";
+    static inline const std::string RE2_WITH_OPTION = apps_block(
+        {{"883710", {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 %command% -novid")"}}});
+    static inline const std::string OTHER_GAME_ONLY = apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}}});
 };
 
 TEST_F(LaunchOptionTest, PrintsTheLineForThisCopyOfTheProgram)
@@ -535,27 +521,14 @@ TEST_F(LaunchOptionTest, ApplyWritesEveryUsersSettingsAndRemoveGivesBackTheirByt
                                ").\n"
                                "Each changed file's earlier bytes are kept beside it, in "
                                "localconfig.vdf.morvane-backup.\n");
-    EXPECT_EQ(read_file(user_file("100")), localconfig_file(R"(~~~~"apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"LastPlayed"~~"1700000000"
-~~~~~~"LaunchOptions"~~"PROTON_LOG=1 '/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command% -novid"
-~~~~~}
-~~~~}
-)"));
-    EXPECT_EQ(read_file(user_file("200")), localconfig_file(R"(~~~~"apps"
-~~~~{
-~~~~~"952060"
-~~~~~{
-~~~~~~"LastPlayed"~~"1690000000"
-~~~~~}
-~~~~~"883710"
-~~~~~{
-~~~~~~"LaunchOptions"~~"'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command%"
-~~~~~}
-~~~~}
-)"));
+    const std::string words = "'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 --";
+    EXPECT_EQ(read_file(user_file("100")),
+              localconfig_file(apps_block({{"883710",
+                                            {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 )" +
+                                                                                  words + R"( %command% -novid")"}}})));
+    EXPECT_EQ(read_file(user_file("200")),
+              localconfig_file(apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}},
+                                           {"883710", {R"("LaunchOptions"~~")" + words + R"( %command%")"}}})));
 
     const auto settled = folder_contents(tmp.path() / steam());
     const ProgramRun again = launch_option({"launch-option", "RE2", "--apply"});

@@ -22,15 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string WORDS = "/opt/morvane/morvane-nightly-updater --user-state launch RE2 --";
 
-const std::string RE2_WITHOUT_OPTION = R"(~~~~"apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"LastPlayed"~~"1700000000"
-~~~~~~"LaunchOptions"~~"-novid"
-~~~~~}
-~~~~}
-)";
+const std::string RE2_WITHOUT_OPTION = testing::apps_block({{"883710", {R"("LaunchOptions"~~"-novid")"}}});
 
 fs::path with_suffix(const fs::path& file, std::string_view suffix)
 {

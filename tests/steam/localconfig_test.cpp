@@ -2,7 +2,9 @@
 // words go in and come out again, and no other byte of the file changes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "steam/launch_options.h"
@@ -21,43 +23,25 @@ const std::string WORDS = R"('/home/deck/Morvane Nightly/it'\''s/morvane-nightly
 const std::string WORDS_IN_FILE =
     R"('/home/deck/Morvane Nightly/it'\\''s/morvane-nightly-updater' --user-state launch RE2 --)";
 
-// The apps block with RE2's entry ending in `re2_end` (its launch option line, or nothing), after another
-// game's entry.
-std::string apps_with_re2(std::string_view re2_end)
+using testing::apps_block;
+
+// The apps block with RE2's entry ending in `re2_option` (its launch option line), after another game's.
+std::string apps_with_re2(const std::optional<std::string>& re2_option = std::nullopt)
 {
-    return R"(~~~~"apps"
-~~~~{
-~~~~~"952060"
-~~~~~{
-~~~~~~"LastPlayed"~~"1690000000"
-~~~~~~"LaunchOptions"~~"-novid"
-~~~~~}
-~~~~~"883710"
-~~~~~{
-~~~~~~"LastPlayed"~~"1700000000"
-~~~~~~"cloud"
-~~~~~~{
-~~~~~~~"last_sync_state"~~"synchronized"
-~~~~~~}
-)" + std::string(re2_end) +
-           R"(~~~~~}
-~~~~}
-)";
+    std::vector<std::string> re2{R"("LastPlayed"~~"1700000000")", R"("cloud")", "{",
+                                 R"(~"last_sync_state"~~"synchronized")", "}"};
+    if (re2_option) {
+        re2.push_back(*re2_option);
+    }
+    return apps_block({{"952060", {R"("LastPlayed"~~"1690000000")", R"("LaunchOptions"~~"-novid")"}}, {"883710", re2}});
 }
 
 std::string re2_option(std::string_view value)
 {
-    return "~~~~~~\"LaunchOptions\"~~\"" + std::string(value) + "\"\n";
+    return "\"LaunchOptions\"~~\"" + std::string(value) + "\"";
 }
 
-const std::string OTHER_APP_ONLY = R"(~~~~"apps"
-~~~~{
-~~~~~"952060"
-~~~~~{
-~~~~~~"LastPlayed"~~"1690000000"
-~~~~~}
-~~~~}
-)";
+const std::string OTHER_APP_ONLY = apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}}});
 
 struct OptionCase {
     const char* name;
@@ -117,47 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "/home/deck/morvane-0.9/morvane-nightly-updater --user-state launch re2 -- %command% -novid")),
                 apps_with_re2(re2_option(WORDS_IN_FILE + " %command% -novid")),
                 apps_with_re2(re2_option("%command% -novid"))},
-            OptionCase{"KeysInAnotherLetterCase",
-                       R"(~~~~"Apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"launchoptions"~~"-novid"
-~~~~~}
-~~~~}
-)",
-                       R"(~~~~"Apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"launchoptions"~~")" +
-                           WORDS_IN_FILE + R"( %command% -novid"
-~~~~~}
-~~~~}
-)",
+            OptionCase{
+                "KeysInAnotherLetterCase", apps_block({{"883710", {R"("launchoptions"~~"-novid")"}}}, "Apps"),
+                apps_block({{"883710", {R"("launchoptions"~~")" + WORDS_IN_FILE + R"( %command% -novid")"}}}, "Apps"),
+                ""},
+            OptionCase{"AppMissing", OTHER_APP_ONLY,
+                       apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}},
+                                   {"883710", {re2_option(WORDS_IN_FILE + " %command%")}}}),
                        ""},
-            OptionCase{"AppMissing", OTHER_APP_ONLY, R"(~~~~"apps"
-~~~~{
-~~~~~"952060"
-~~~~~{
-~~~~~~"LastPlayed"~~"1690000000"
-~~~~~}
-~~~~~"883710"
-~~~~~{
-~~~~~~"LaunchOptions"~~")" + WORDS_IN_FILE + R"( %command%"
-~~~~~}
-~~~~}
-)",
-                       ""},
-            OptionCase{"AppsMissing", "", R"(~~~~"apps"
-~~~~{
-~~~~~"883710"
-~~~~~{
-~~~~~~"LaunchOptions"~~")" + WORDS_IN_FILE + R"( %command%"
-~~~~~}
-~~~~}
-)",
-                       ""}),
+            OptionCase{"AppsMissing", "", apps_block({{"883710", {re2_option(WORDS_IN_FILE + " %command%")}}}), ""}),
         ::testing::Values("\n", "\r\n")),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == "\n" ? "_LF" : "_CRLF");

@@ -47,6 +47,19 @@ std::string client_text(std::string_view text, std::string_view line_end)
     return result;
 }
 
+std::string apps_block(const std::vector<AppEntries>& apps, std::string_view key)
+{
+    std::string text = "~~~~\"" + std::string(key) + "\"\n~~~~{\n";
+    for (const AppEntries& app : apps) {
+        text += "~~~~~\"" + app.appid + "\"\n~~~~~{\n";
+        for (const std::string& line : app.lines) {
+            text += "~~~~~~" + line + "\n";
+        }
+        text += "~~~~~}\n";
+    }
+    return text + "~~~~}\n";
+}
+
 std::string localconfig_file(std::string_view steam_block_end, std::string_view line_end)
 {
     return client_text(R"("UserLocalConfigStore"

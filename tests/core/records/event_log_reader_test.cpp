@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records/event_log.h"
+#include "tests/core/records/utc_local_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {
@@ -18,16 +19,7 @@ using testing::TempDir;
 // Local time is UTC here, so times can be compared as numbers.
 class EventLogReader : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-#ifdef _WIN32
-        _putenv_s("TZ", "UTC0");
-        _tzset();
-#else
-        setenv("TZ", "UTC", 1);
-        tzset();
-#endif
-    }
+    static void SetUpTestSuite() { testing::use_utc_as_local_time(); }
 };
 
 using Fields = std::map<std::string, std::string>;

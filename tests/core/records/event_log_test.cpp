@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "tests/core/records/utc_local_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {
@@ -25,16 +26,7 @@ using testing::TempDir;
 // Local time is UTC here so lines can be compared whole.
 class EventLog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-#ifdef _WIN32
-        _putenv_s("TZ", "UTC0");
-        _tzset();
-#else
-        setenv("TZ", "UTC", 1);
-        tzset();
-#endif
-    }
+    static void SetUpTestSuite() { testing::use_utc_as_local_time(); }
 };
 
 // Lines end as text files end on the platform.
