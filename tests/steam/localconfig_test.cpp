@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LocalconfigOptionTest,
     ::testing::Combine(
         ::testing::Values(
-            OptionCase{"NoLaunchOption", apps_with_re2(""), apps_with_re2(re2_option(WORDS_IN_FILE + " %command%")),
-                       ""},
+            OptionCase{"NoLaunchOption", apps_with_re2(), apps_with_re2(re2_option(WORDS_IN_FILE + " %command%")), ""},
             OptionCase{"EmptyLaunchOption", apps_with_re2(re2_option("")),
                        apps_with_re2(re2_option(WORDS_IN_FILE + " %command%")), ""},
             OptionCase{"OptionWithCommand", apps_with_re2(re2_option(R"(WINEDLLOVERRIDES=\"dinput8=n,b\" %command%)")),
