@@ -116,8 +116,13 @@ bool change_localconfig_file(const fs::path& file, std::string_view appid, std::
         replace_file_atomically(file, change.text);
     } else {
         replace_file_atomically(file, change.text);
+        // The words are out; a record left behind is only ever read where they stand again, and made
+        // afresh when they are put in, so failing to drop it changes nothing.
         if (records.erase(std::string(appid)) > 0) {
-            save_json_file(record_file, records);
+            try {
+                save_json_file(record_file, records);
+            } catch (const std::exception&) {
+            }
         }
     }
     return true;

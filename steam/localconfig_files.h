@@ -30,8 +30,8 @@ std::vector<UserLocalconfig> find_localconfig_files(const SteamEnvironment& envi
 // `words`, takes the updater's words for the game out again (see remove_launch_option_words). When the
 // text changes, the old bytes are first kept in the file's backup, replacing an older backup, then the
 // record beside it is brought up to date and the file replaced in one step. Returns whether the file
-// changed. Throws UserError when the file is not of the form Steam writes, and
-// std::filesystem::filesystem_error when it cannot be read or written; the file is left as it was then.
+// changed. Throws UserError when the file is not of the form Steam writes or cannot be read, and
+// std::filesystem::filesystem_error when it cannot be written; the file is left as it was then.
 bool change_localconfig_file(const std::filesystem::path& file, std::string_view appid, std::string_view game_key,
                              const std::optional<std::string>& words);
 

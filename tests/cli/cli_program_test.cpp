@@ -561,6 +561,19 @@ TEST_F(LaunchOptionTest, ApplyIsRefusedWhileSteamRuns)
     EXPECT_EQ(folder_contents(tmp.path() / steam()), before);
 }
 
+TEST_F(LaunchOptionTest, AFileNotOfTheClientsFormIsLeftAloneAndNamed)
+{
+    write_file(user_file("300"), "\"UserLocalConfigStore\"\n{\n");
+    const ProgramRun applied = launch_option({"launch-option", "RE2", "--apply"});
+    EXPECT_EQ(applied.status, 1);
+    EXPECT_NE(applied.err.find("Steam user 300: " + fs::canonical(user_file("300")).string() +
+                               " was left alone: a block is not closed.\n"),
+              std::string::npos)
+        << applied.err;
+    EXPECT_EQ(read_file(user_file("300")), "\"UserLocalConfigStore\"\n{\n");
+    EXPECT_NE(read_file(user_file("100")), user_before("100")) << "the other users' files are changed all the same";
+}
+
 TEST_F(LaunchOptionTest, WithoutASteamUserNothingIsWritten)
 {
     fs::remove_all(tmp.path() / steam() / "userdata");
