@@ -127,8 +127,8 @@ public:
     // Puts the game's Steam launch option (see launch_option_line) on the clipboard and logs it.
     void on_copy_launch_option(const std::string& game_key);
     void on_detect_games();
-    // Logs how each game's last launch from Steam went, from the event log, and shows it as the tooltip
-    // of the game's status.
+    // Logs how each game's last launch (from Steam, through the launch command) went, from the event
+    // log, and shows it as the tooltip of the game's status.
     void show_last_launches();
 
     // --- Nightly check, install and restore (nightly/nightly_*_command.cpp) ---

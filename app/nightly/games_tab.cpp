@@ -241,7 +241,7 @@ void App::on_copy_launch_option(const std::string& game_key)
 void App::show_last_launches()
 {
     for (const auto& [key, launch] : read_last_launches()) {
-        const QString sentence = to_qstring(key + " from Steam: " + last_launch_sentence(launch));
+        const QString sentence = to_qstring(key + ": " + last_launch_sentence(launch));
         log(sentence);
         if (QLabel** label = games.status_labels.find(key)) {
             (*label)->setToolTip(plain_tooltip(sentence));

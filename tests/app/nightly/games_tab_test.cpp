@@ -265,9 +265,9 @@ private slots:
                    "[2026-01-02 03:10:00] | launch | RE9 | release=nightly-8 | result=updated\n"
                    "[2026-01-02 03:20:00] | launch | RE9 | damaged\n";
         });
-        const QString re2 = QStringLiteral(
-            "RE2 from Steam: Last launch 2026-01-02 03:04:05: not updated: GitHub did not answer in time.");
-        const QString re9 = QStringLiteral("RE9 from Steam: Last launch 2026-01-02 03:10:00: updated to nightly-8.");
+        const QString re2 =
+            QStringLiteral("RE2: Last launch 2026-01-02 03:04:05: not updated: GitHub did not answer in time.");
+        const QString re9 = QStringLiteral("RE9: Last launch 2026-01-02 03:10:00: updated to nightly-8.");
         QCOMPARE(window.app->page.output->toPlainText(), re2 + "\n" + re9 + "\n");
         QCOMPARE(window.root.findChild<QLabel*>(QStringLiteral("status_label_RE2"))->toolTip(), re2);
         QCOMPARE(window.root.findChild<QLabel*>(QStringLiteral("status_label_RE3"))->toolTip(), QString());
