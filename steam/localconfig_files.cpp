@@ -120,7 +120,11 @@ bool change_localconfig_file(const fs::path& file, std::string_view appid, std::
         // afresh when they are put in, so failing to drop it changes nothing.
         if (records.erase(std::string(appid)) > 0) {
             try {
-                save_json_file(record_file, records);
+                if (records.empty()) {
+                    fs::remove(record_file);
+                } else {
+                    save_json_file(record_file, records);
+                }
             } catch (const std::exception&) {
             }
         }

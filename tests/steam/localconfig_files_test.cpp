@@ -49,7 +49,7 @@ TEST(LocalconfigFileTest, KeepsTheBytesBeforeEachChangeAndTakesTheChangeBackFrom
     ASSERT_TRUE(change_localconfig_file(file, "883710", "RE2", std::nullopt));
     EXPECT_EQ(read_file(file), original);
     EXPECT_EQ(read_file(with_suffix(file, LOCALCONFIG_BACKUP_SUFFIX)), applied);
-    EXPECT_EQ(load_json_file(with_suffix(file, LOCALCONFIG_RECORD_SUFFIX)), Json::object());
+    EXPECT_FALSE(fs::exists(with_suffix(file, LOCALCONFIG_RECORD_SUFFIX))) << "a record of nothing is not kept";
 }
 
 TEST(LocalconfigFileTest, AFileNotOfTheClientsFormIsLeftAlone)
