@@ -35,7 +35,7 @@ bool option_fits(std::string_view option, std::string_view command)
     if (option == "--apply" || option == "--remove") {
         return command == "launch-option";
     }
-    return takes_game(command); // --folder
+    return takes_game(command) && command != "launch-option"; // --folder
 }
 
 } // namespace

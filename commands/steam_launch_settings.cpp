@@ -1,6 +1,7 @@
 #include "commands/steam_launch_settings.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "core/catalogue.h"
 #include "core/paths.h"
@@ -49,6 +50,10 @@ SteamLaunchSettingsOutcome change_steam_launch_settings(const SteamEnvironment& 
                                                  : game + "'s launch option does not run the updater") +
                                         file + ".");
             }
+        } catch (const std::filesystem::filesystem_error& error) {
+            outcome.lines.push_back(start + path_to_utf8(user.file) + " was left alone: it could not be written (" +
+                                    error.code().message() + ").");
+            outcome.failed = true;
         } catch (const std::exception& error) {
             outcome.lines.push_back(start + path_to_utf8(user.file) + " was left alone: " + error.what() + ".");
             outcome.failed = true;
