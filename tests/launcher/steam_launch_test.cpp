@@ -229,14 +229,17 @@ TEST_P(StopSignalTest, DuringTheDownloadEndsTheLaunchWithoutTheGame)
     }
     const pid_t launcher = start(launcher_under_test(), launch_arguments());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (downloads() == 0 && std::chrono::steady_clock::now() < deadline) {
+    int early_status = 0;
+    while (downloads() == 0 && std::chrono::steady_clock::now() < deadline &&
+           waitpid(launcher, &early_status, WNOHANG) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_GT(downloads(), 0U);
+    ASSERT_GT(downloads(), 0U) << read_file(tmp / "err.txt");
     kill(launcher, GetParam());
     const Finished stopped = wait_for(launcher);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_FALSE(fs::exists(record("environment"))) << "the game started";
+    EXPECT_FALSE(fs::exists(game / "dinput8.dll")) << "the updater went on to install";
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "openvr 0");
 }
 
