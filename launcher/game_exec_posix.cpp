@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "launcher/argument_array.h"
 #include "launcher/dll_override.h"
 #include "launcher/game_exec.h"
 
@@ -15,11 +16,7 @@ int replace_with_game(const std::vector<std::string>& command, const std::option
     if (dll_overrides) {
         ::setenv(std::string(DLL_OVERRIDE_VARIABLE).c_str(), dll_overrides->c_str(), 1);
     }
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
+    const std::vector<char*> arguments = argument_array(command);
     std::cout.flush();
     std::cerr.flush();
     ::execvp(arguments[0], arguments.data());

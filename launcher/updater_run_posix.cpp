@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "launcher/argument_array.h"
 #include "launcher/hand_back.h"
 #include "launcher/updater_environment.h"
 #include "launcher/updater_run.h"
@@ -39,16 +40,6 @@ std::vector<std::string> own_environment()
         entries.emplace_back(*entry);
     }
     return entries;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Reads to the end, so that the updater never blocks on a full pipe; a message over the limit is dropped.
@@ -97,11 +88,11 @@ UpdaterRun run_updater(const std::filesystem::path& program, const std::vector<s
     }
     // The write end alone passes to the updater; the launcher's own copy is closed once it runs.
     ::fcntl(channel[1], F_SETFD, 0);
-    std::vector<std::string> environment = updater_environment(own_environment(), channel[1], launcher_path);
+    const std::vector<std::string> environment = updater_environment(own_environment(), channel[1], launcher_path);
     std::vector<std::string> argument_texts{program.string()};
     argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-    const std::vector<char*> argv = pointers_to(argument_texts);
-    const std::vector<char*> envp = pointers_to(environment);
+    const std::vector<char*> argv = argument_array(argument_texts);
+    const std::vector<char*> envp = argument_array(environment);
 
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());

@@ -17,8 +17,7 @@
 #include "commands/working_folder_claim.h"
 #include "core/json/json_document.h"
 #include "install/transaction/game_folder_lock.h"
-#include "tests/cli/served_nightly.h"
-#include "tests/steam/steam_test_support.h"
+#include "tests/cli/program_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,13 +71,7 @@ class CliProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
-        write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
-        // RE2 runs through Proton: its prefix lies beside "common".
-        fs::create_directories(steamapps / "compatdata" / "883710");
-        game = steamapps / "common" / "RE2";
-        write_file(game / "game.exe", "game");
-        write_file(game / "openvr_api.dll", "openvr 0");
+        game = write_steam_home_with_re2(home());
         fs::create_directories(tmp.path() / "state");
         serve_nightly_1(server);
     }

@@ -17,11 +17,12 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/cli/served_nightly.h"
-#include "tests/steam/steam_test_support.h"
+#include "launcher/argument_array.h"
+#include "tests/cli/program_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
+using namespace morvane;
 using namespace morvane::testing;
 namespace fs = std::filesystem;
 
@@ -52,16 +53,6 @@ std::vector<std::string> split_at_nul(const std::string& text)
     return parts;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 struct Finished {
     int status = -1; // the exit status, or -1 when a signal ended the process
     std::string err;
@@ -71,12 +62,7 @@ class SteamLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
-        write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
-        fs::create_directories(steamapps / "compatdata" / "883710");
-        game = steamapps / "common" / "RE2";
-        write_file(game / "game.exe", "game");
-        write_file(game / "openvr_api.dll", "openvr 0");
+        game = write_steam_home_with_re2(home());
         serve_nightly_1(server);
         write_file(game_script(),
                    "#!/bin/sh\n"
@@ -141,9 +127,9 @@ protected:
     {
         std::vector<std::string> argument_texts{program.string()};
         argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment = steam_environment();
-        const std::vector<char*> argv = pointers_to(argument_texts);
-        const std::vector<char*> envp = pointers_to(environment);
+        const std::vector<std::string> environment = steam_environment();
+        const std::vector<char*> argv = argument_array(argument_texts);
+        const std::vector<char*> envp = argument_array(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

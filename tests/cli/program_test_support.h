@@ -1,13 +1,19 @@
-// The newest nightly release as GitHub answers for it, served on the local HTTP server, for the tests
-// that run the real program against it.
+// What the tests that run the real program share: a Steam home folder holding RE2, and the newest
+// nightly release as GitHub answers for it, served on the local HTTP server.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "tests/support/http_server.h"
 
 namespace morvane::testing {
+
+// Writes the native client's Steam folder below `home` with RE2 installed, run through Proton (its prefix
+// lies in compatdata), holding game.exe and the VR runtime's openvr_api.dll "openvr 0". Returns the
+// game's folder.
+std::filesystem::path write_steam_home_with_re2(const std::filesystem::path& home);
 
 inline const std::string LATEST_RELEASE_PATH = "/repos/keldrith/Morvane-nightly/releases/latest";
 

@@ -1,9 +1,22 @@
-#include "tests/cli/served_nightly.h"
+#include "tests/cli/program_test_support.h"
 
 #include "core/json/json_document.h"
+#include "tests/steam/steam_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
 namespace morvane::testing {
+
+std::filesystem::path write_steam_home_with_re2(const std::filesystem::path& home)
+{
+    const auto steamapps = home / ".local" / "share" / "Steam" / "steamapps";
+    write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
+    std::filesystem::create_directories(steamapps / "compatdata" / "883710");
+    const auto game = steamapps / "common" / "RE2";
+    write_file(game / "game.exe", "game");
+    write_file(game / "openvr_api.dll", "openvr 0");
+    return game;
+}
 
 std::map<std::string, std::string> nightly_1_archives()
 {
