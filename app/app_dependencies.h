@@ -27,9 +27,9 @@ struct AppDependencies {
     std::string fennick_releases_url = std::string(FENNICK_RELEASES_API_URL);
 };
 
-// The "resources" folder beside the executable when it exists (what the build and the Windows package
-// produce), else "../share/morvane-nightly-updater" from it (the installed Linux layout), otherwise the
-// current working directory made absolute.
+// The "resources" folder beside the executable when it exists (what the build, the Linux bundle and the
+// Windows package produce), else "../../share/morvane-nightly-updater" from it (the installed Linux
+// layout), otherwise the current working directory made absolute.
 std::filesystem::path default_resource_directory();
 
 // The real dialogs owned by `main_window`, the platform's shell, the machine's Steam scan and the

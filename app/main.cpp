@@ -14,11 +14,14 @@
 #include "app/platform/error_stream.h"
 #include "app/shell/single_instance.h"
 #include "cli/cli_main.h"
+#include "launcher/launcher_link.h"
 
 int main(int argc, char* argv[])
 {
+    // First, so that nothing the program starts inherits what its launcher set for it alone.
+    const morvane::LauncherLink launcher = morvane::take_launcher_link();
     morvane::route_standard_error();
-    if (const std::optional<int> exit_status = morvane::run_command_line(argc, argv)) {
+    if (const std::optional<int> exit_status = morvane::run_command_line(argc, argv, launcher)) {
         return *exit_status;
     }
     // Qt would take options of its own (a style, a style sheet, a platform) from the command line; the

@@ -63,7 +63,7 @@ std::optional<std::filesystem::path> home_folder()
 
 } // namespace
 
-std::optional<int> run_command_line(int argc, char* argv[])
+std::optional<int> run_command_line(int argc, char* argv[], const LauncherLink& launcher)
 {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const auto parsed = parse_command_line(arguments);
@@ -88,6 +88,7 @@ std::optional<int> run_command_line(int argc, char* argv[])
     CliContext context;
     context.yes = line.yes;
     context.json = line.json;
+    context.launcher = launcher;
     // Read before the state folder becomes the working folder, which changes what a relative path names.
     context.starting_folder = std::filesystem::current_path();
     if (line.folder) {

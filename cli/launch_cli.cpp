@@ -1,13 +1,11 @@
 #include "cli/launch_cli.h"
 
-#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <thread>
 
 #include "cli/cli_steps.h"
-#include "cli/dll_override.h"
 #include "cli/game_start.h"
 #include "cli/terminal.h"
 #include "commands/event_line.h"
@@ -21,6 +19,7 @@
 #include "core/records/state.h"
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/recovery.h"
+#include "launcher/dll_override.h"
 
 namespace morvane {
 
@@ -131,15 +130,12 @@ bool update_before_launch(const CliContext& context, const std::string& game_key
 
 int run_launch(const CliContext& context, const std::string& game_key, const LaunchRequest& request)
 {
-    const GameStart game; // first, before the updater opens anything
+    const GameStart game(context.launcher.channel); // first, before the updater opens anything
     if (!update_before_launch(context, game_key, Clock::now())) {
+        game.decline();
         return EXIT_INTERRUPTED;
     }
-    std::optional<std::string> dll_overrides;
-    if (request.dll_override) {
-        const char* current = std::getenv(std::string(DLL_OVERRIDE_VARIABLE).c_str());
-        dll_overrides = with_dinput8_override(current != nullptr ? std::optional<std::string>(current) : std::nullopt);
-    }
+    const auto dll_overrides = request.dll_override ? std::optional(environment_with_dinput8_override()) : std::nullopt;
     return game.run(request.command, context.starting_folder, dll_overrides);
 }
 

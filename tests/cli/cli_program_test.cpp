@@ -17,18 +17,15 @@
 #include "commands/working_folder_claim.h"
 #include "core/json/json_document.h"
 #include "install/transaction/game_folder_lock.h"
-#include "tests/steam/steam_test_support.h"
+#include "tests/cli/program_test_support.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/zip_builder.h"
 
 using namespace morvane;
 using namespace morvane::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string LATEST_RELEASE_PATH = "/repos/keldrith/Morvane-nightly/releases/latest";
 
 std::string read_file(const fs::path& file)
 {
@@ -74,34 +71,9 @@ class CliProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
-        write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
-        // RE2 runs through Proton: its prefix lies beside "common".
-        fs::create_directories(steamapps / "compatdata" / "883710");
-        game = steamapps / "common" / "RE2";
-        write_file(game / "game.exe", "game");
-        write_file(game / "openvr_api.dll", "openvr 0");
+        game = write_steam_home_with_re2(home());
         fs::create_directories(tmp.path() / "state");
-
-        const std::map<std::string, std::string> archives{
-            {"Morvane.zip", build_zip({{"dinput8.dll", "morvane 1"}})},
-            {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
-        };
-        Json assets = Json::array();
-        for (const auto& [name, bytes] : archives) {
-            assets.push_back({{"name", name},
-                              {"size", bytes.size()},
-                              {"updated_at", "2026-01-01T00:00:00Z"},
-                              {"digest", nullptr},
-                              {"browser_download_url", server.url("/download/" + name)}});
-            server.serve_bytes("/download/" + name, bytes);
-        }
-        server.serve_json(LATEST_RELEASE_PATH, Json{{"name", "Nightly 1"},
-                                                    {"tag_name", "nightly-1"},
-                                                    {"published_at", "2026-01-02T03:04:05Z"},
-                                                    {"html_url", server.url("/releases/tag/nightly-1")},
-                                                    {"assets", assets}}
-                                                   .dump());
+        serve_nightly_1(server);
     }
 
     fs::path home() const { return tmp.path() / "home"; }
@@ -111,10 +83,10 @@ protected:
     // started in the scratch folder with `environment` ("NAME=value ...", already quoted) added.
     std::string command_line(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        std::string command =
-            "cd " + shell_quoted(tmp.path().string()) + " && exec env HOME=" + shell_quoted(home().string()) +
-            " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url) + " " + environment + " " +
-            shell_quoted(MORVANE_PROGRAM) + " --state-dir " + shell_quoted(state_dir().string());
+        std::string command = "cd " + shell_quoted(tmp.path().string()) +
+                              " && exec env HOME=" + shell_quoted(home().string()) +
+                              " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url) + " " + environment +
+                              " " + shell_quoted(program) + " --state-dir " + shell_quoted(state_dir().string());
         for (const std::string& argument : arguments) {
             command += " " + shell_quoted(argument);
         }
@@ -135,6 +107,7 @@ protected:
         return result;
     }
 
+    std::string program = MORVANE_PROGRAM; // as users start it: through its launcher on Linux
     TempDir tmp;
     LocalHttpServer server;
     std::string api_url = server.url(LATEST_RELEASE_PATH);
@@ -216,9 +189,7 @@ TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
 TEST_F(CliProgramTest, CtrlCDuringTheDownloadCancelsAndRollsBack)
 {
     const auto before = folder_contents(game);
-    const std::string vr = build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}});
-    for (const std::string name : {"Morvane.zip", "VR.zip"}) {
-        const std::string bytes = name == "VR.zip" ? vr : build_zip({{"dinput8.dll", "morvane 1"}});
+    for (const auto& [name, bytes] : nightly_1_archives()) {
         server.trickle("/download/" + name, bytes, 8, std::chrono::milliseconds(200));
     }
     const std::string command = command_line({"install", "RE2", "--yes"});
@@ -288,6 +259,7 @@ protected:
                                   "  printf 'folder=%s\\n' \"$PWD\"\n"
                                   "  printf 'overrides=%s\\n' \"${WINEDLLOVERRIDES-unset}\"\n"
                                   "  printf 'passed=%s\\n' \"$PASSED_THROUGH\"\n"
+                                  "  printf 'launcher=%s\\n' \"${MORVANE_LAUNCHER_FD-unset}\"\n"
                                   "} > \"$(dirname \"$0\")/game-record.txt\"\n"
                                   "exit 42\n");
         fs::permissions(game_script(), fs::perms::owner_all);
@@ -296,19 +268,20 @@ protected:
     fs::path game_script() const { return tmp.path() / "game dir" / "start game.sh"; }
     fs::path game_record() const { return tmp.path() / "game dir" / "game-record.txt"; }
 
-    // Launches the stand-in game with two awkward arguments and WINEDLLOVERRIDES already set.
-    ProgramRun launch()
+    // Launches the stand-in game with two awkward arguments and WINEDLLOVERRIDES already set, and
+    // `environment` added.
+    ProgramRun launch(const std::string& environment = "")
     {
         fs::remove(game_record());
         return run({"launch", "RE2", "--", game_script().string(), "two words", R"(it's "quoted")"},
-                   "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n'");
+                   "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n' " + environment);
     }
 
     // What the game was given: its arguments, working folder and environment.
     std::string expected_record() const
     {
         return "[two words]\n[it's \"quoted\"]\nfolder=" + tmp.path().string() +
-               "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\n";
+               "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\nlauncher=unset\n";
     }
 
     std::size_t downloads() const
@@ -424,5 +397,23 @@ TEST_F(LaunchTest, WithoutTheOverrideTheEnvironmentIsUntouched)
     EXPECT_EQ(plain.status, 42) << plain.err;
     EXPECT_NE(read_file(game_record()).find("overrides=unset\n"), std::string::npos) << read_file(game_record());
 }
+
+// Started directly (a developer running libexec/ by hand), the program starts the game itself. Launcher
+// variables that its launcher did not set (a descriptor that is no pipe of its own) are not taken for
+// one, and never reach the game.
+class DirectLaunchTest : public LaunchTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DirectLaunchTest, TheProgramStartsTheGameItself)
+{
+    program = MORVANE_UPDATER_PROGRAM;
+    const ProgramRun direct = launch(GetParam());
+    EXPECT_EQ(direct.status, 42) << direct.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_EQ(direct.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherVariables, DirectLaunchTest,
+                         ::testing::Values("", "MORVANE_LAUNCHER_FD=1 MORVANE_LAUNCHER_PATH=/elsewhere",
+                                           "MORVANE_LAUNCHER_FD=5 5>launcher.txt", "MORVANE_LAUNCHER_FD=seven"));
 
 } // namespace
