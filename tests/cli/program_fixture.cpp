@@ -1,0 +1,138 @@
+#include "tests/cli/program_fixture.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "core/json/json_document.h"
+#include "tests/steam/steam_test_support.h"
+#include "tests/support/zip_builder.h"
+
+namespace morvane::testing {
+
+std::map<std::string, std::string> folder_contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (const char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+void CliProgramTest::SetUp()
+{
+    variables = {{"HOME", home().string()}, {"XDG_STATE_HOME", ""}};
+    const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
+    write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
+    // RE2 runs through Proton: its prefix lies beside "common".
+    fs::create_directories(steamapps / "compatdata" / "883710");
+    game = steamapps / "common" / "RE2";
+    write_file(game / "game.exe", "game");
+    write_file(game / "openvr_api.dll", "openvr 0");
+    fs::create_directories(tmp.path() / "state");
+
+    const std::map<std::string, std::string> archives{
+        {"Morvane.zip", build_zip({{"dinput8.dll", "morvane 1"}})},
+        {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
+    };
+    Json assets = Json::array();
+    for (const auto& [name, bytes] : archives) {
+        assets.push_back({{"name", name},
+                          {"size", bytes.size()},
+                          {"updated_at", "2026-01-01T00:00:00Z"},
+                          {"digest", nullptr},
+                          {"browser_download_url", server.url("/download/" + name)}});
+        server.serve_bytes("/download/" + name, bytes);
+    }
+    server.serve_json(LATEST_RELEASE_PATH, Json{{"name", "Nightly 1"},
+                                                {"tag_name", "nightly-1"},
+                                                {"published_at", "2026-01-02T03:04:05Z"},
+                                                {"html_url", server.url("/releases/tag/nightly-1")},
+                                                {"assets", assets}}
+                                               .dump());
+}
+
+std::string CliProgramTest::command_line(const std::vector<std::string>& arguments, const std::string& environment)
+{
+    std::string unset;
+    std::string assignments = "MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url);
+    for (const auto& [name, value] : variables) {
+        if (value) {
+            assignments += " " + name + "=" + shell_quoted(*value);
+        } else {
+            unset += " -u " + name;
+        }
+    }
+    std::string command = "cd " + shell_quoted(tmp.path().string()) + " && exec env" + unset + " " + assignments + " " +
+                          environment + " " + shell_quoted(MORVANE_PROGRAM);
+    for (const std::string& option :
+         state_options.value_or(std::vector<std::string>{"--state-dir", state_dir().string()})) {
+        command += " " + shell_quoted(option);
+    }
+    for (const std::string& argument : arguments) {
+        command += " " + shell_quoted(argument);
+    }
+    return command + " >out.txt 2>err.txt </dev/null";
+}
+
+ProgramRun CliProgramTest::run(const std::vector<std::string>& arguments, const std::string& environment)
+{
+    return finished(std::system(command_line(arguments, environment).c_str()));
+}
+
+ProgramRun CliProgramTest::finished(int wait_status)
+{
+    ProgramRun result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.out = read_file(tmp.path() / "out.txt");
+    result.err = read_file(tmp.path() / "err.txt");
+    return result;
+}
+
+void LaunchTest::SetUp()
+{
+    CliProgramTest::SetUp();
+    write_file(game_script(), "#!/bin/sh\n"
+                              "{ for argument in \"$@\"; do printf '[%s]\\n' \"$argument\"; done\n"
+                              "  printf 'folder=%s\\n' \"$PWD\"\n"
+                              "  printf 'overrides=%s\\n' \"${WINEDLLOVERRIDES-unset}\"\n"
+                              "  printf 'passed=%s\\n' \"$PASSED_THROUGH\"\n"
+                              "} > \"$(dirname \"$0\")/game-record.txt\"\n"
+                              "exit 42\n");
+    fs::permissions(game_script(), fs::perms::owner_all);
+}
+
+ProgramRun LaunchTest::launch()
+{
+    fs::remove(game_record());
+    return run(launch_arguments(), "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n'");
+}
+
+std::vector<std::string> LaunchTest::launch_arguments(const std::string& game_key) const
+{
+    return {"launch", game_key, "--", game_script().string(), "two words", R"(it's "quoted")"};
+}
+
+std::string LaunchTest::expected_record() const
+{
+    return "[two words]\n[it's \"quoted\"]\nfolder=" + tmp.path().string() +
+           "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\n";
+}
+
+std::size_t LaunchTest::downloads() const
+{
+    return server.request_count("/download/Morvane.zip") + server.request_count("/download/VR.zip");
+}
+
+} // namespace morvane::testing
