@@ -160,6 +160,7 @@ TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
     EXPECT_EQ(first.status, 42) << first.err;
     EXPECT_EQ(read_file(game_record()), expected_record());
     EXPECT_NE(first.err.find("RE2 update installed successfully.\n"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("Proton:"), std::string::npos) << "the launch option is already in use";
     EXPECT_EQ(first.out, "") << "the game's output stream is left to the game";
     EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
     EXPECT_EQ(downloads(), 2U);
@@ -182,6 +183,12 @@ TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
     EXPECT_NE(events.find("| install | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
               std::string::npos)
         << events;
+    // One launch line each, the limiter's refusal included.
+    const auto launches = event_lines(state_dir() / "morvane_updater_events.log", "launch");
+    ASSERT_EQ(launches.size(), 3U) << events;
+    EXPECT_TRUE(launches[0].ends_with("| launch | RE2 | release=nightly-1 | result=updated")) << launches[0];
+    EXPECT_TRUE(launches[1].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[1];
+    EXPECT_TRUE(launches[2].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[2];
 }
 
 // The window, started from another folder, installed the build with its own state file: the launch

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "core/paths.h"
@@ -28,22 +27,6 @@ namespace {
 
 const std::string EVENT_LOG = "state/morvane_updater_events.log";
 const std::string GAME_FOLDER = "home/.local/share/Steam/steamapps/common/RE2";
-
-// The lines of `action` ("launch", "check") in the event log.
-std::vector<std::string> event_lines(const fs::path& log, const std::string& action)
-{
-    std::vector<std::string> lines;
-    if (!fs::exists(log)) {
-        return lines;
-    }
-    std::istringstream text(read_file(log));
-    for (std::string line; std::getline(text, line);) {
-        if (line.find("] | " + action + " | ") != std::string::npos) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 std::map<std::string, std::string> without_backups(std::map<std::string, std::string> files)
 {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "core/json/json_document.h"
 #include "tests/steam/steam_test_support.h"
@@ -28,6 +29,21 @@ std::string shell_quoted(const std::string& text)
         result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return result + "'";
+}
+
+std::vector<std::string> event_lines(const fs::path& log, const std::string& action)
+{
+    std::vector<std::string> lines;
+    if (!fs::exists(log)) {
+        return lines;
+    }
+    std::istringstream text(read_file(log));
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("] | " + action + " | ") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 void CliProgramTest::SetUp()

@@ -22,6 +22,9 @@ std::map<std::string, std::string> folder_contents(const fs::path& folder);
 
 std::string shell_quoted(const std::string& text);
 
+// The lines of `action` ("launch", "check") in the event log, none when there is no log.
+std::vector<std::string> event_lines(const fs::path& log, const std::string& action);
+
 struct ProgramRun {
     int status = -1;
     std::string out;
