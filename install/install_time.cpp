@@ -1,6 +1,7 @@
 #include "install/install_time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "install/archive/zip_archive.h"
@@ -20,6 +21,11 @@ constexpr double BYTES_PER_SECOND = 10e6;
 constexpr double MARGIN_SECONDS = 5;
 // No package takes longer; it keeps the estimate of an absurd archive a number a clock can add.
 constexpr double LONGEST_SECONDS = 24 * 3600;
+
+std::string whole_seconds_up(std::chrono::steady_clock::duration duration)
+{
+    return std::to_string(static_cast<long>(std::ceil(std::max(0.0, std::chrono::duration<double>(duration).count()))));
+}
 
 } // namespace
 
@@ -43,6 +49,18 @@ std::chrono::milliseconds estimated_install_time(const PackageMeasure& package)
     const double seconds = MARGIN_SECONDS + static_cast<double>(package.files) * SECONDS_PER_FILE +
                            static_cast<double>(package.bytes) / BYTES_PER_SECOND;
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, LONGEST_SECONDS) * 1000));
+}
+
+std::optional<std::string> install_time_shortfall(const std::vector<std::filesystem::path>& archives,
+                                                  std::chrono::steady_clock::time_point finish_by)
+{
+    const auto needed = estimated_install_time(measure_package(archives));
+    const auto left = finish_by - std::chrono::steady_clock::now();
+    if (needed <= left) {
+        return std::nullopt;
+    }
+    return "its install could take up to " + whole_seconds_up(needed) + " s, and " + whole_seconds_up(left) +
+           " s were left before the game starts.";
 }
 
 } // namespace morvane

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace morvane {
@@ -20,5 +22,11 @@ PackageMeasure measure_package(const std::vector<std::filesystem::path>& archive
 
 // A generous estimate of the unpack, backup and install of such a package on a slow machine.
 std::chrono::milliseconds estimated_install_time(const PackageMeasure& package);
+
+// When the package in the archives is estimated to need more than the time left until `finish_by`, the
+// sentence that says so ("its install could take up to 12 s, and 3 s were left before the game starts.");
+// none when it fits. Throws as measure_package does.
+std::optional<std::string> install_time_shortfall(const std::vector<std::filesystem::path>& archives,
+                                                  std::chrono::steady_clock::time_point finish_by);
 
 } // namespace morvane

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -188,31 +187,23 @@ std::vector<fs::path> archives_in(const fs::path& folder)
     return archives;
 }
 
-long whole_seconds_up(std::chrono::steady_clock::duration duration)
-{
-    return static_cast<long>(std::ceil(std::max(0.0, std::chrono::duration<double>(duration).count())));
-}
-
-// Whether the package in `archives` (both assets) can still be unpacked and installed by `finish_by`;
-// throws PackageKept, once a fresh download is kept, when it cannot.
+// Returns when the package in `archives` (both assets) can still be unpacked and installed by
+// `finish_by`; otherwise throws PackageKept, once a fresh download is kept.
 void require_time_to_install(const BackupStore& store, const NightlyRelease& release_data, const fs::path& archives,
                              bool already_kept, std::chrono::steady_clock::time_point finish_by)
 {
-    const auto needed = estimated_install_time(measure_package(archives_in(archives)));
-    const auto left = finish_by - std::chrono::steady_clock::now();
-    if (needed <= left) {
+    const auto shortfall = install_time_shortfall(archives_in(archives), finish_by);
+    if (!shortfall) {
         return;
     }
-    const std::string timing = "its install could take up to " + std::to_string(whole_seconds_up(needed)) + " s, and " +
-                               std::to_string(whole_seconds_up(left)) + " s were left before the game starts.";
     if (already_kept) {
         throw PackageKept("The package of " + shown_tag(release_data) +
-                          " kept from an earlier download was not installed: " + timing +
+                          " kept from an earlier download was not installed: " + *shortfall +
                           " It stays kept for the next launch; the window and the install command install it "
                           "without a time limit.");
     }
     keep_package(store, release_data, archives);
-    throw PackageKept(shown_tag(release_data) + " was downloaded, but " + timing +
+    throw PackageKept(shown_tag(release_data) + " was downloaded, but " + *shortfall +
                       " The package is kept and installed at the next launch, without downloading it again.");
 }
 
