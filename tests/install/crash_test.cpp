@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -252,8 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
                 test.write_files({{"a.dll", "original a"}});
                 backup_and_install("RE2", test.make_nightly({{"a.dll", "nightly 1 a"}}, {{"vr/one.json", "1"}}),
                                    test.game());
-                test.nightly =
-                    test.make_nightly({{"a.dll", "nightly 2 a"}, {"new/d.dll", "d"}}, {{"vr/one.json", "2"}});
+                // The kept archives are compared byte for byte with those a child process builds again.
+                constexpr std::time_t built = 1'700'000'000;
+                test.nightly = test.make_nightly({{"a.dll", "nightly 2 a", {}, built}, {"new/d.dll", "d", {}, built}},
+                                                 {{"vr/one.json", "2", {}, built}});
             },
             [](CrashTest& test) { keep_package_for_later(*test.nightly, test.game()); },
             nullptr,
