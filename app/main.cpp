@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
         // A second updater on the same working folder would overwrite this one's state file.
         const auto working_folder = std::filesystem::current_path();
         const auto claim = morvane::claim_working_folder(working_folder);
+        if (!claim.failure.empty()) {
+            std::cerr << morvane::running_without_lock_sentence(claim) << '\n';
+        }
         auto dependencies = morvane::default_app_dependencies(&main_window);
         if (claim.already_running) {
             dependencies.dialogs->show_error(morvane::already_running_message(working_folder));

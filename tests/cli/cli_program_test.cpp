@@ -1,5 +1,4 @@
-// The real program as a player or a script runs it: a child process with no terminal, a scratch home
-// holding a Steam tree, and the nightly release served on 127.0.0.1.
+// The program's commands as a player or a script runs them.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,113 +6,19 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
-
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <thread>
 
 #include "commands/working_folder_claim.h"
 #include "core/json/json_document.h"
 #include "install/transaction/game_folder_lock.h"
-#include "tests/cli/program_test_support.h"
-#include "tests/support/http_server.h"
-#include "tests/support/temp_dir.h"
+#include "tests/cli/program_fixture.h"
+#include "tests/support/zip_builder.h"
 
 using namespace morvane;
 using namespace morvane::testing;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::map<std::string, std::string> folder_contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
-        }
-    }
-    return files;
-}
-
-std::string shell_quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        game = write_steam_home_with_re2(home());
-        fs::create_directories(tmp.path() / "state");
-        serve_nightly_1(server);
-    }
-
-    fs::path home() const { return tmp.path() / "home"; }
-    fs::path state_dir() const { return tmp.path() / state_folder_name; }
-
-    // The shell command that runs the program with its state in state_dir(), standard input not a terminal,
-    // started in the scratch folder with `environment` ("NAME=value ...", already quoted) added.
-    std::string command_line(const std::vector<std::string>& arguments, const std::string& environment = "")
-    {
-        std::string command = "cd " + shell_quoted(tmp.path().string()) +
-                              " && exec env HOME=" + shell_quoted(home().string()) +
-                              " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url) + " " + environment +
-                              " " + shell_quoted(program) + " --state-dir " + shell_quoted(state_dir().string());
-        for (const std::string& argument : arguments) {
-            command += " " + shell_quoted(argument);
-        }
-        return command + " >out.txt 2>err.txt </dev/null";
-    }
-
-    ProgramRun run(const std::vector<std::string>& arguments, const std::string& environment = "")
-    {
-        return finished(std::system(command_line(arguments, environment).c_str()));
-    }
-
-    ProgramRun finished(int wait_status)
-    {
-        ProgramRun result;
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        result.out = read_file(tmp.path() / "out.txt");
-        result.err = read_file(tmp.path() / "err.txt");
-        return result;
-    }
-
-    std::string program = MORVANE_PROGRAM; // as users start it: through its launcher on Linux
-    TempDir tmp;
-    LocalHttpServer server;
-    std::string api_url = server.url(LATEST_RELEASE_PATH);
-    std::string state_folder_name = "state";
-    fs::path game;
-};
 
 TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
 {
@@ -247,55 +152,13 @@ TEST_F(CliProgramTest, UserStateMovesTheHomeFolderStateOnce)
     EXPECT_TRUE(fs::exists(home() / "morvane_updater_state.json"));
 }
 
-// A Steam launch option: "launch RE2 -- %command%", with a script standing in for the game that writes
-// down what it was given and ends with its own exit status.
-class LaunchTest : public CliProgramTest {
-protected:
-    void SetUp() override
-    {
-        CliProgramTest::SetUp();
-        write_file(game_script(), "#!/bin/sh\n"
-                                  "{ for argument in \"$@\"; do printf '[%s]\\n' \"$argument\"; done\n"
-                                  "  printf 'folder=%s\\n' \"$PWD\"\n"
-                                  "  printf 'overrides=%s\\n' \"${WINEDLLOVERRIDES-unset}\"\n"
-                                  "  printf 'passed=%s\\n' \"$PASSED_THROUGH\"\n"
-                                  "  printf 'launcher=%s\\n' \"${MORVANE_LAUNCHER_FD-unset}\"\n"
-                                  "} > \"$(dirname \"$0\")/game-record.txt\"\n"
-                                  "exit 42\n");
-        fs::permissions(game_script(), fs::perms::owner_all);
-    }
-
-    fs::path game_script() const { return tmp.path() / "game dir" / "start game.sh"; }
-    fs::path game_record() const { return tmp.path() / "game dir" / "game-record.txt"; }
-
-    // Launches the stand-in game with two awkward arguments and WINEDLLOVERRIDES already set, and
-    // `environment` added.
-    ProgramRun launch(const std::string& environment = "")
-    {
-        fs::remove(game_record());
-        return run({"launch", "RE2", "--", game_script().string(), "two words", R"(it's "quoted")"},
-                   "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n' " + environment);
-    }
-
-    // What the game was given: its arguments, working folder and environment.
-    std::string expected_record() const
-    {
-        return "[two words]\n[it's \"quoted\"]\nfolder=" + tmp.path().string() +
-               "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\nlauncher=unset\n";
-    }
-
-    std::size_t downloads() const
-    {
-        return server.request_count("/download/Morvane.zip") + server.request_count("/download/VR.zip");
-    }
-};
-
 TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
 {
     const ProgramRun first = launch();
     EXPECT_EQ(first.status, 42) << first.err;
     EXPECT_EQ(read_file(game_record()), expected_record());
     EXPECT_NE(first.err.find("RE2 update installed successfully.\n"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("Proton:"), std::string::npos) << "the launch option is already in use";
     EXPECT_EQ(first.out, "") << "the game's output stream is left to the game";
     EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
     EXPECT_EQ(downloads(), 2U);
@@ -318,6 +181,12 @@ TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
     EXPECT_NE(events.find("| install | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
               std::string::npos)
         << events;
+    // One launch line each, the limiter's refusal included.
+    const auto launches = event_lines(state_dir() / "morvane_updater_events.log", "launch");
+    ASSERT_EQ(launches.size(), 3U) << events;
+    EXPECT_TRUE(launches[0].ends_with("| launch | RE2 | release=nightly-1 | result=updated")) << launches[0];
+    EXPECT_TRUE(launches[1].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[1];
+    EXPECT_TRUE(launches[2].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[2];
 }
 
 // The window, started from another folder, installed the build with its own state file: the launch
