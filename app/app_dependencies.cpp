@@ -12,10 +12,11 @@ namespace morvane {
 std::filesystem::path default_resource_directory()
 {
     const auto program_dir = to_path(QCoreApplication::applicationDirPath());
-    // Beside the program as the build and the Windows package lay it out; under share/ as installed on
-    // Linux (bin/morvane-nightly-updater, share/morvane-nightly-updater/).
+    // Beside the program as the build, the Linux bundle and the Windows package lay it out; under share/
+    // as installed on Linux (libexec/morvane-nightly-updater/morvane-nightly-updater,
+    // share/morvane-nightly-updater/).
     for (const auto& candidate :
-         {program_dir / "resources", program_dir / ".." / "share" / "morvane-nightly-updater"}) {
+         {program_dir / "resources", program_dir / ".." / ".." / "share" / "morvane-nightly-updater"}) {
         std::error_code error;
         if (std::filesystem::is_directory(candidate, error)) {
             return normalize_path(candidate);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/platform/desktop_shell.h"
@@ -23,13 +24,15 @@ struct AppDependencies {
     std::function<DetectedPaths()> scan_games;
     // The folder that holds header.png and the window icon.
     std::filesystem::path resource_dir;
+    // The Linux launcher that started the program, which players run: the Steam launch option names it.
+    std::optional<std::filesystem::path> launcher_path;
     std::string nightly_api_url = std::string(API_URL);
     std::string fennick_releases_url = std::string(FENNICK_RELEASES_API_URL);
 };
 
-// The "resources" folder beside the executable when it exists (what the build and the Windows package
-// produce), else "../share/morvane-nightly-updater" from it (the installed Linux layout), otherwise the
-// current working directory made absolute.
+// The "resources" folder beside the executable when it exists (what the build, the Linux bundle and the
+// Windows package produce), else "../../share/morvane-nightly-updater" from it (the installed Linux
+// layout), otherwise the current working directory made absolute.
 std::filesystem::path default_resource_directory();
 
 // The real dialogs owned by `main_window`, the platform's shell, the machine's Steam scan and the

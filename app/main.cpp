@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -14,11 +15,14 @@
 #include "app/platform/error_stream.h"
 #include "app/shell/single_instance.h"
 #include "cli/cli_main.h"
+#include "launcher/launcher_link.h"
 
 int main(int argc, char* argv[])
 {
+    // First, so that nothing the program starts inherits what its launcher set for it alone.
+    const morvane::LauncherLink launcher = morvane::take_launcher_link();
     morvane::route_standard_error();
-    if (const std::optional<int> exit_status = morvane::run_command_line(argc, argv)) {
+    if (const std::optional<int> exit_status = morvane::run_command_line(argc, argv, launcher)) {
         return *exit_status;
     }
     // Qt would take options of its own (a style, a style sheet, a platform) from the command line; the
@@ -39,7 +43,11 @@ int main(int argc, char* argv[])
         // A second updater on the same working folder would overwrite this one's state file.
         const auto working_folder = std::filesystem::current_path();
         const auto claim = morvane::claim_working_folder(working_folder);
+        if (!claim.failure.empty()) {
+            std::cerr << morvane::running_without_lock_sentence(claim) << '\n';
+        }
         auto dependencies = morvane::default_app_dependencies(&main_window);
+        dependencies.launcher_path = launcher.launcher_path;
         if (claim.already_running) {
             dependencies.dialogs->show_error(morvane::already_running_message(working_folder));
             return 1;

@@ -1,6 +1,8 @@
 // Start-up: the updater's window against a bare Qt Widgets window, each started as a new process and
 // timed from the start of the process to its first painted frame, in turns, and the median ratio.
 // Goal: the updater takes at most 1.3 times the bare window's time (offscreen).
+// Then, on Linux, what the launcher adds: the built program's --version through the launcher against
+// the program started directly, in turns, from the start of the process to its end.
 // Usage: QT_QPA_PLATFORM=offscreen startup_bench [rounds, default 21]
 // Each child runs in an empty working folder, with no Steam installation found there.
 #include <algorithm>
@@ -118,6 +120,25 @@ double time_child(const char* self, const char* kind, const std::filesystem::pat
     return seconds;
 }
 
+// Runs `program --version` with its output dropped and returns the seconds until it ended.
+double time_version(const char* program)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string version_flag = "--version";
+    char* argv[] = {const_cast<char*>(program), version_flag.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(std::string(program) + " --version failed");
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -153,5 +174,24 @@ int main(int argc, char** argv)
     std::printf("  bare Qt Widgets window  %7.1f ms\n", median(bare) * 1000);
     std::printf("  Morvane Nightly Updater %7.1f ms\n", median(updater) * 1000);
     std::printf("  ratio (updater / bare)  %7.2fx   goal <= 1.30x\n", median(ratios));
+
+#ifdef MORVANE_LAUNCHER
+    std::vector<double> through_launcher;
+    std::vector<double> direct;
+    std::vector<double> added;
+    time_version(MORVANE_LAUNCHER);
+    for (int round = 0; round < rounds; ++round) {
+        const bool launcher_first = round % 2 == 0;
+        const double first = time_version(launcher_first ? MORVANE_LAUNCHER : MORVANE_UPDATER);
+        const double second = time_version(launcher_first ? MORVANE_UPDATER : MORVANE_LAUNCHER);
+        through_launcher.push_back(launcher_first ? first : second);
+        direct.push_back(launcher_first ? second : first);
+        added.push_back(through_launcher.back() - direct.back());
+    }
+    std::printf("--version to its end, median of %d rounds:\n", rounds);
+    std::printf("  the program directly   %7.1f ms\n", median(direct) * 1000);
+    std::printf("  through the launcher   %7.1f ms\n", median(through_launcher) * 1000);
+    std::printf("  added by the launcher  %7.1f ms\n", median(added) * 1000);
+#endif
     return EXIT_SUCCESS;
 }

@@ -3,10 +3,13 @@
 
 #include <optional>
 
+#include "launcher/launcher_link.h"
+
 namespace morvane {
 
 // Reads the arguments and enters the state folder they name. Runs a command, or prints the help or
 // version, and returns the exit status; returns none when the window is to open (no command given).
-std::optional<int> run_command_line(int argc, char* argv[]);
+// `launcher` is what take_launcher_link() found at the start.
+std::optional<int> run_command_line(int argc, char* argv[], const LauncherLink& launcher);
 
 } // namespace morvane

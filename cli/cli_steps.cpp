@@ -36,32 +36,26 @@ std::optional<std::filesystem::path> folder_of(const DetectedPaths& folders, std
     return std::nullopt;
 }
 
-InstallOutcome install_if_new(Json& state, const std::string& game_key, const std::filesystem::path& folder,
-                              const NightlyRelease& release, std::ostream& report,
-                              std::optional<std::chrono::steady_clock::time_point> stop_at)
+InstallOutcome install_new_package(Json& state, const std::string& game_key, const std::filesystem::path& folder,
+                                   const NightlyRelease& release, std::ostream& report,
+                                   std::optional<std::chrono::steady_clock::time_point> launch_deadline)
 {
-    if (const auto problem = missing_assets_sentence(release)) {
-        throw UserError(*problem);
-    }
-    const bool is_new = is_asset_new_or_changed(game_key, release, state);
-    record_nightly_check(state, release, [&](std::string_view key) {
-        return key == game_key ? std::optional<std::filesystem::path>(folder) : std::nullopt;
-    });
-    if (!is_new) {
+    if (!is_asset_new_or_changed(game_key, release, state)) {
         report << game_key << ": no new nightly package right now.\n";
         return InstallOutcome::NothingNew;
     }
     Json manifest;
     try {
-        DownloadLine download(package_size(release), stop_at);
-        manifest = backup_and_install(game_key, release, folder, download.callback());
+        DownloadLine download(package_size(release), launch_deadline);
+        manifest = backup_and_install(game_key, release, folder, download.callback(), launch_deadline);
     } catch (const AlreadyInstalled& installed) {
         record_nightly_already_installed(state, game_key, release);
         report << game_key << ": " << installed.what() << '\n';
         return InstallOutcome::AlreadyInstalled;
     }
     const std::optional<std::string> warning = record_nightly_install(state, game_key, release, manifest);
-    for (const std::string& line : install_report_lines(game_key, folder, manifest)) {
+    for (const std::string& line : install_report_lines(
+             game_key, folder, manifest, launch_deadline ? LaunchOptionHint::Leave : LaunchOptionHint::Give)) {
         report << line << '\n';
     }
     if (warning) {
@@ -69,6 +63,18 @@ InstallOutcome install_if_new(Json& state, const std::string& game_key, const st
     }
     report << game_key << " update installed successfully.\n";
     return InstallOutcome::Installed;
+}
+
+InstallOutcome install_if_new(Json& state, const std::string& game_key, const std::filesystem::path& folder,
+                              const NightlyRelease& release, std::ostream& report)
+{
+    if (const auto problem = missing_assets_sentence(release)) {
+        throw UserError(*problem);
+    }
+    record_nightly_check(state, release, [&](std::string_view key) {
+        return key == game_key ? std::optional<std::filesystem::path>(folder) : std::nullopt;
+    });
+    return install_new_package(state, game_key, folder, release, report);
 }
 
 } // namespace morvane

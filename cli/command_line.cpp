@@ -38,15 +38,31 @@ bool option_fits(std::string_view option, std::string_view command)
     return takes_game(command) && command != "launch-option"; // --folder
 }
 
+// The catalogue's key named in any letter case.
+std::optional<std::string> known_game_key(std::string_view argument)
+{
+    const auto key = std::find_if(GAME_KEYS.begin(), GAME_KEYS.end(),
+                                  [&](std::string_view known) { return ascii_lower(known) == ascii_lower(argument); });
+    return key != GAME_KEYS.end() ? std::optional<std::string>(*key) : std::nullopt;
+}
+
 } // namespace
 
 std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string>& arguments)
 {
     CommandLine line;
+    std::optional<std::string> error; // the first thing found wrong
+    const auto note = [&](std::string message) {
+        if (!error) {
+            error = std::move(message);
+        }
+    };
     std::vector<std::string> command_options; // checked once the command is known
-    // The value after an option; an empty or missing one is none.
+    bool command_given = false;
+    bool game_given = false;
+    // The value after an option; an empty or missing one is none, and so is the separator.
     const auto value_of = [&](std::size_t& index) -> std::optional<std::string> {
-        if (index + 1 >= arguments.size() || arguments[index + 1].empty()) {
+        if (index + 1 >= arguments.size() || arguments[index + 1].empty() || arguments[index + 1] == "--") {
             return std::nullopt;
         }
         return arguments[++index];
@@ -60,17 +76,17 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
         } else if (argument == "--user-state") {
             line.user_state = true;
         } else if (argument == "--state-dir") {
-            const auto value = value_of(index);
-            if (!value) {
-                return UsageError{"--state-dir needs a folder"};
+            if (const auto value = value_of(index)) {
+                line.state_dir = path_from_utf8(*value);
+            } else {
+                note("--state-dir needs a folder");
             }
-            line.state_dir = path_from_utf8(*value);
         } else if (argument == "--folder") {
-            const auto value = value_of(index);
-            if (!value) {
-                return UsageError{"--folder needs a folder"};
+            if (const auto value = value_of(index)) {
+                line.folder = path_from_utf8(*value);
+            } else {
+                note("--folder needs a folder");
             }
-            line.folder = path_from_utf8(*value);
             command_options.push_back(argument);
         } else if (argument == "--yes" || argument == "--json") {
             (argument == "--yes" ? line.yes : line.json) = true;
@@ -86,47 +102,60 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
             command_options.push_back(argument);
             break;
         } else if (argument.starts_with("-")) {
-            return UsageError{"unknown option " + argument};
-        } else if (line.command.empty()) {
+            note("unknown option " + argument);
+        } else if (!command_given) {
+            command_given = true;
             if (std::find(COMMANDS.begin(), COMMANDS.end(), argument) == COMMANDS.end()) {
-                return UsageError{"unknown command " + argument};
+                note("unknown command " + argument);
+            } else {
+                line.command = argument;
             }
-            line.command = argument;
-        } else if (takes_game(line.command) && line.game.empty()) {
-            // launch-option is typed into a terminal: the key may come in any letter case.
-            const auto key = std::find_if(GAME_KEYS.begin(), GAME_KEYS.end(), [&](std::string_view key) {
-                return line.command == "launch-option" ? ascii_lower(key) == ascii_lower(argument) : key == argument;
-            });
-            if (key == GAME_KEYS.end()) {
-                return UsageError{"unknown game " + argument + " (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"};
+        } else if (takes_game(line.command) && !game_given) {
+            game_given = true;
+            if (const auto key = known_game_key(argument)) {
+                line.game = *key;
+            } else {
+                note("unknown game " + argument + " (the games are RE2, RE3, RE4, RE7, RE8 and RE9)");
             }
-            line.game = std::string(*key);
+        } else if (line.command == "launch") {
+            // A launch option without "--": what follows the game key is the game's command.
+            line.game_command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index), arguments.end());
+            note("launch needs -- before the game's command, as in: launch " +
+                 (line.game.empty() ? std::string("RE2") : line.game) + " -- %command%");
+            break;
         } else {
-            return UsageError{"unexpected argument " + argument};
+            note("unexpected argument " + argument);
         }
     }
     if (line.state_dir && line.user_state) {
-        return UsageError{"--state-dir and --user-state cannot be used together"};
+        note("--state-dir and --user-state cannot be used together");
     }
     if (line.apply && line.remove) {
-        return UsageError{"--apply and --remove cannot be used together"};
+        note("--apply and --remove cannot be used together");
     }
-    if (line.help || line.version) {
+    if (!error && (line.help || line.version)) {
         return line;
     }
     for (const std::string& option : command_options) {
         if (!option_fits(option, line.command)) {
-            return UsageError{option + (line.command.empty() ? " needs a command"
-                                                             : " does not belong to the " + line.command + " command")};
+            note(option +
+                 (line.command.empty() ? " needs a command" : " does not belong to the " + line.command + " command"));
         }
     }
-    if (takes_game(line.command) && line.game.empty()) {
-        return UsageError{line.command + " needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"};
+    if (takes_game(line.command) && !game_given) {
+        note(line.command + " needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)");
     }
     if (line.command == "launch" && line.game_command.empty()) {
-        return UsageError{"launch needs the game's command after --, as in: launch " + line.game + " -- %command%"};
+        note("launch needs the game's command after --, as in: launch " + line.game + " -- %command%");
     }
-    return line;
+    if (!error) {
+        return line;
+    }
+    if (line.command == "launch" && !line.game_command.empty() && !line.help && !line.version) {
+        line.usage_error = std::move(error);
+        return line;
+    }
+    return UsageError{*error};
 }
 
 } // namespace morvane

@@ -24,6 +24,9 @@ struct CommandLine {
     bool user_state = false;
     bool help = false;
     bool version = false;
+    // launch only: what was wrong with a launch line whose game command could still be found. The game
+    // then starts all the same, without an update.
+    std::optional<std::string> usage_error;
 };
 
 // The sentence that says what was wrong with the arguments, e.g. "unknown option --jsn".
@@ -32,7 +35,9 @@ struct UsageError {
 };
 
 // Reads the arguments after the program's name. Global options may come before or after the command;
-// after "--" nothing more is read.
+// after "--" nothing more is read. Game keys are taken in any letter case. A launch line that is wrong
+// but still names the game's command (after "--", or, without it, whatever follows the game key) is no
+// UsageError: it comes back with `usage_error` set, so that the game still starts.
 std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::string>& arguments);
 
 } // namespace morvane

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include "cli/dll_override.h"
 #include "cli/game_start.h"
+#include "launcher/hand_back.h"
 
 namespace morvane {
 
@@ -34,13 +35,49 @@ std::vector<int> open_descriptors()
     return descriptors;
 }
 
+// Writes the whole message to the launcher and closes the channel; false, with errno, when it failed.
+bool send_to_launcher(int channel, const HandBack& hand_back)
+{
+    const std::string message = encode_hand_back(hand_back);
+    // A launcher that is gone must not end the updater with SIGPIPE; the game would inherit the
+    // disposition, so the default comes back afterwards.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::size_t sent = 0;
+    while (sent < message.size()) {
+        const ssize_t wrote = ::write(channel, message.data() + sent, message.size() - sent);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(wrote);
+    }
+    const int error = errno;
+    std::signal(SIGPIPE, previous);
+    ::close(channel);
+    errno = error;
+    return sent == message.size();
+}
+
 } // namespace
 
-GameStart::GameStart() : inherited_(open_descriptors()) {}
+GameStart::GameStart(std::optional<int> launcher_channel)
+    : launcher_channel_(launcher_channel), inherited_(open_descriptors())
+{
+}
 
 int GameStart::run(const std::vector<std::string>& command, const std::filesystem::path& working_folder,
                    const std::optional<std::string>& dll_overrides) const
 {
+    if (launcher_channel_) {
+        if (send_to_launcher(*launcher_channel_, HandBack{true, command, dll_overrides})) {
+            return 0;
+        }
+        // Its launcher is gone; the game starts here rather than not at all.
+        std::cerr << "The updater's launcher could not be reached (" << std::strerror(errno)
+                  << "), so the updater starts the game itself.\n";
+    }
     if (::chdir(working_folder.c_str()) != 0) {
         std::cerr << "The game could not be started in " << working_folder.string() << ": " << std::strerror(errno)
                   << '\n';
@@ -53,20 +90,14 @@ int GameStart::run(const std::vector<std::string>& command, const std::filesyste
             ::fcntl(descriptor, F_SETFD, ::fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
         }
     }
-    if (dll_overrides) {
-        ::setenv(std::string(DLL_OVERRIDE_VARIABLE).c_str(), dll_overrides->c_str(), 1);
+    return replace_with_game(command, dll_overrides);
+}
+
+void GameStart::decline() const
+{
+    if (launcher_channel_) {
+        send_to_launcher(*launcher_channel_, HandBack{});
     }
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    std::cout.flush();
-    std::cerr.flush();
-    ::execvp(arguments[0], arguments.data());
-    const int error = errno;
-    std::cerr << "The game could not be started: " << command[0] << ": " << std::strerror(error) << '\n';
-    return error == ENOENT ? EXIT_COMMAND_NOT_FOUND : EXIT_COMMAND_NOT_RUNNABLE;
 }
 
 } // namespace morvane

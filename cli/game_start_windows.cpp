@@ -9,8 +9,8 @@
 
 namespace morvane {
 
-// Windows handles are not inherited unless made so, so there is nothing to note.
-GameStart::GameStart() = default;
+// Windows handles are not inherited unless made so, so there is nothing to note; and there is no launcher.
+GameStart::GameStart(std::optional<int>) {}
 
 // Windows games load the package's dinput8.dll from their folder without any override.
 int GameStart::run(const std::vector<std::string>& command, const std::filesystem::path& working_folder,
@@ -38,5 +38,7 @@ int GameStart::run(const std::vector<std::string>& command, const std::filesyste
     ::GetExitCodeProcess(process.hProcess, &exit_code);
     return static_cast<int>(exit_code);
 }
+
+void GameStart::decline() const {}
 
 } // namespace morvane

@@ -10,12 +10,13 @@
 
 namespace morvane {
 
-int run_launch_option(const std::string& game_key, LaunchOptionAction action)
+int run_launch_option(const std::string& game_key, LaunchOptionAction action,
+                      const std::optional<std::filesystem::path>& launcher_path)
 {
     std::filesystem::path program;
     std::string line;
     try {
-        program = launch_option_program();
+        program = launch_option_program(launcher_path);
         line = launch_option_line(program, game_key);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

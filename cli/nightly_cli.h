@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "launcher/launcher_link.h"
+
 namespace morvane {
 
 inline constexpr int EXIT_FAILED = 1;
@@ -17,6 +19,7 @@ struct CliContext {
     std::string api_url;
     std::optional<std::filesystem::path> folder; // --folder, absolute; otherwise the Steam scan
     std::filesystem::path starting_folder;       // the working folder the program was started in
+    LauncherLink launcher;                       // the Linux launcher that started the program, if one did
     bool yes = false;
     bool json = false;
 };

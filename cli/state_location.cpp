@@ -1,6 +1,7 @@
 #include "cli/state_location.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 #include "core/catalogue.h"
@@ -43,9 +44,32 @@ bool move_file(const fs::path& from, const fs::path& to)
     return true;
 }
 
+#ifndef _WIN32
+// The Flatpak app folder ($HOME/.var/app/<app id>) that `program_file` lies in, as the home folder is
+// written or with its links resolved (as the program's own path comes).
+std::optional<fs::path> flatpak_app_folder(const fs::path& home, const fs::path& program_file)
+{
+    std::error_code error;
+    for (const fs::path& home_form : {home, fs::weakly_canonical(home, error)}) {
+        const fs::path apps = (home_form / ".var" / "app").lexically_normal();
+        const fs::path below = program_file.lexically_normal().lexically_relative(apps);
+        if (!home_form.empty() && is_within(apps, program_file) && std::distance(below.begin(), below.end()) > 1) {
+            return apps / *below.begin();
+        }
+    }
+    return std::nullopt;
+}
+#endif
+
 } // namespace
 
 std::optional<fs::path> user_state_folder()
+{
+    std::error_code error;
+    return user_state_folder(fs::read_symlink("/proc/self/exe", error)); // Linux alone says; elsewhere empty
+}
+
+std::optional<fs::path> user_state_folder([[maybe_unused]] const fs::path& program_file)
 {
 #ifdef _WIN32
     if (const auto local = absolute_variable("LOCALAPPDATA")) {
@@ -53,6 +77,11 @@ std::optional<fs::path> user_state_folder()
     }
     return std::nullopt;
 #else
+    if (const auto home = absolute_variable("HOME")) {
+        if (const auto app_folder = flatpak_app_folder(*home, program_file)) {
+            return *app_folder / ".local" / "state" / "morvane-nightly-updater";
+        }
+    }
     if (const auto state_home = absolute_variable("XDG_STATE_HOME")) {
         return *state_home / "morvane-nightly-updater";
     }

@@ -18,6 +18,7 @@ extern "C" void on_interrupt(int)
 void catch_interrupt()
 {
     std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
 }
 
 bool interrupted()

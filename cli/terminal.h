@@ -10,8 +10,8 @@ void connect_console_streams();
 bool input_is_terminal();
 bool error_output_is_terminal();
 
-// From now on Ctrl+C (SIGINT) only marks the process as interrupted, so the running download can be
-// cancelled and rolled back instead of the process ending mid-way.
+// From now on Ctrl+C (SIGINT) and SIGTERM, the requests to stop, only mark the process as interrupted,
+// so the running download can be cancelled and rolled back instead of the process ending mid-way.
 void catch_interrupt();
 bool interrupted();
 

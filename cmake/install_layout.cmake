@@ -1,4 +1,5 @@
-# Where `cmake --install` puts the program. On Linux the layout of the platform: the program in bin/,
+# Where `cmake --install` puts the program. On Linux the layout of the platform: the launcher users run
+# in bin/, the program it starts in libexec/morvane-nightly-updater/ (where the launcher looks for it),
 # the files it loads in share/morvane-nightly-updater/ (where it looks for them), a desktop entry, the
 # icon in the hicolor theme at every size it is drawn at, and AppStream metainfo. On Windows the
 # program and a resources folder beside it, which is where it looks there.
@@ -27,7 +28,8 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS morvane-nightly-updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morvane-nightly-updater-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS morvane-nightly-updater RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/morvane-nightly-updater)
 install(FILES ${MORVANE_RESOURCE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane-nightly-updater)
 install(FILES resources/linux/${MORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 64 128 256)

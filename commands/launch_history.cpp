@@ -1,8 +1,5 @@
 #include "commands/launch_history.h"
 
-#include <algorithm>
-#include <array>
-
 #include "core/records/event_log.h"
 #include "core/records/event_log_reader.h"
 
@@ -10,19 +7,16 @@ namespace morvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> LAUNCH_RESULTS = {"updated", "nothing_new", "not_updated", "cancelled"};
-
 std::optional<std::string> field(const LoggedEvent& event, const std::string& name)
 {
     const auto found = event.fields.find(name);
     return found == event.fields.end() ? std::nullopt : std::optional(found->second);
 }
 
-bool is_launch_result(const LoggedEvent& event)
+std::optional<LaunchResult> result_of(const LoggedEvent& event)
 {
     const auto result = event.fields.find("result");
-    return result != event.fields.end() &&
-           std::find(LAUNCH_RESULTS.begin(), LAUNCH_RESULTS.end(), result->second) != LAUNCH_RESULTS.end();
+    return result == event.fields.end() ? std::nullopt : launch_result_of(result->second);
 }
 
 } // namespace
@@ -30,8 +24,9 @@ bool is_launch_result(const LoggedEvent& event)
 std::map<std::string, LastLaunch> read_last_launches(const std::filesystem::path& event_log)
 {
     std::map<std::string, LastLaunch> launches;
-    for (const auto& [key, event] : read_newest_events(event_log, "launch", is_launch_result)) {
-        LastLaunch launch{event.time, event.fields.at("result"), std::nullopt, field(event, "release")};
+    const auto has_result = [](const LoggedEvent& event) { return result_of(event).has_value(); };
+    for (const auto& [key, event] : read_newest_events(event_log, "launch", has_result)) {
+        LastLaunch launch{event.time, *result_of(event), std::nullopt, field(event, "release")};
         if (!launch.updated()) {
             launch.reason = field(event, "reason");
         }
@@ -46,9 +41,9 @@ std::string last_launch_sentence(const LastLaunch& launch)
     if (launch.updated()) {
         return sentence + "updated" + (launch.release ? " to " + *launch.release : std::string()) + ".";
     }
-    if (launch.result == "cancelled") {
+    if (launch.result == LaunchResult::Cancelled) {
         sentence += "cancelled";
-    } else if (launch.result == "nothing_new") {
+    } else if (launch.result == LaunchResult::NothingNew) {
         sentence += "no new nightly package";
     } else {
         sentence += "not updated";

@@ -1,7 +1,5 @@
 #include "commands/launch_option_line.h"
 
-#include <cstdlib>
-
 #include "core/errors.h"
 #include "core/fs/program_path.h"
 #include "core/paths.h"
@@ -46,13 +44,9 @@ std::string quote_launch_program(std::string_view program, LaunchOptionShell she
     return quoted + "'";
 }
 
-std::filesystem::path launch_option_program()
+std::filesystem::path launch_option_program(const std::optional<std::filesystem::path>& launcher_path)
 {
-    const char* launcher = std::getenv("MORVANE_LAUNCHER_PATH");
-    if (launcher != nullptr && std::filesystem::path(launcher).is_absolute()) {
-        return std::filesystem::path(launcher);
-    }
-    return running_program_path();
+    return launcher_path ? *launcher_path : running_program_path();
 }
 
 std::string updater_launch_words(const std::filesystem::path& program, std::string_view game_key,

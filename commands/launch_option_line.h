@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,10 @@ inline constexpr LaunchOptionShell PLATFORM_LAUNCH_OPTION_SHELL = LaunchOptionSh
 // character (or, on Windows, a double quote), which no launch option can carry.
 std::string quote_launch_program(std::string_view program, LaunchOptionShell shell);
 
-// The program a launch option names: $MORVANE_LAUNCHER_PATH when it holds an absolute path (the
-// launcher that starts this program gives it its own path there), otherwise this program's own file.
-// Throws std::filesystem::filesystem_error when the system does not say where that is.
-std::filesystem::path launch_option_program();
+// The program a launch option names: the Linux launcher that started this program (see
+// take_launcher_link), which players run, otherwise this program's own file. Throws
+// std::filesystem::filesystem_error when the system does not say where that is.
+std::filesystem::path launch_option_program(const std::optional<std::filesystem::path>& launcher_path);
 
 // "<program> --user-state launch <GAME> --": what the updater adds to a game's launch option.
 std::string updater_launch_words(const std::filesystem::path& program, std::string_view game_key,

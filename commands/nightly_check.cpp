@@ -28,7 +28,8 @@ std::vector<std::string> nightly_release_lines(const NightlyRelease& release)
 
 NightlyCheckOutcome
 record_nightly_check(Json& state, const NightlyRelease& release,
-                     const std::function<std::optional<std::filesystem::path>(std::string_view)>& game_folder)
+                     const std::function<std::optional<std::filesystem::path>(std::string_view)>& game_folder,
+                     std::span<const std::string_view> games)
 {
     NightlyCheckOutcome outcome;
     const auto note_warning = [&](std::optional<std::string> warning) {
@@ -38,7 +39,7 @@ record_nightly_check(Json& state, const NightlyRelease& release,
     };
     const std::vector<std::string> missing = missing_package_assets(release);
     const std::optional<Json> package_signature = get_release_signature_for_package(release);
-    for (const std::string_view key_view : GAME_KEYS) {
+    for (const std::string_view key_view : games) {
         const std::string key(key_view);
         if (!missing.empty()) {
             outcome.games.push_back(

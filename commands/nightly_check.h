@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/json/json_document.h"
 #include "releases/nightly_release.h"
 
@@ -31,11 +33,13 @@ struct NightlyCheckOutcome {
     std::optional<std::string> event_log_warning;
 };
 
-// Compares each game's installed package with the release, appends one event line per game, records
-// the release's asset signatures and the check in the limiter's history, and saves the state file.
-// `game_folder` gives each game's folder or none. Throws what saving the state throws.
+// Compares the installed package of each game in `games` (in that order) with the release, appends
+// one event line per such game, records the release's asset signatures and the check in the limiter's
+// history, and saves the state file. `game_folder` gives each game's folder or none. Throws what saving
+// the state throws.
 NightlyCheckOutcome
 record_nightly_check(Json& state, const NightlyRelease& release,
-                     const std::function<std::optional<std::filesystem::path>(std::string_view)>& game_folder);
+                     const std::function<std::optional<std::filesystem::path>(std::string_view)>& game_folder,
+                     std::span<const std::string_view> games = GAME_KEYS);
 
 } // namespace morvane

@@ -93,7 +93,7 @@ std::optional<std::string> record_nightly_restore(Json& state, std::string_view 
 }
 
 std::vector<std::string> install_report_lines(std::string_view game_key, const std::filesystem::path& folder,
-                                              const Json& manifest)
+                                              const Json& manifest, LaunchOptionHint hint)
 {
     std::vector<std::string> lines{
         std::string(game_key) + ": install complete.",
@@ -108,7 +108,7 @@ std::vector<std::string> install_report_lines(std::string_view game_key, const s
     if (const Json note = manifest.value("runtime_note", Json()); !note.is_null() && note != "") {
         lines.push_back("  Runtime handling: " + field_text_utf8(note));
     }
-    if (auto proton_line = proton_override_line(game_key, folder)) {
+    if (auto proton_line = proton_override_line(game_key, folder); proton_line && hint == LaunchOptionHint::Give) {
         lines.push_back(std::move(*proton_line));
     }
     return lines;

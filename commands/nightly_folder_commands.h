@@ -43,10 +43,14 @@ void record_nightly_already_installed(Json& state, std::string_view game_key, co
 // After restore_previous_install worked: clears the installed signature and appends the event line.
 std::optional<std::string> record_nightly_restore(Json& state, std::string_view game_key, const Json& manifest);
 
+// Whether an install's report ends with the launch option a game run through Proton needs: not for an
+// install made by that launch option itself.
+enum class LaunchOptionHint { Give, Leave };
+
 // The report of a finished install: "{key}: install complete." and its details, ending, on Linux for a
-// game run through Proton, with the launch option that loads the package's dinput8.dll.
+// game run through Proton, with the launch option that loads the package's dinput8.dll (unless left out).
 std::vector<std::string> install_report_lines(std::string_view game_key, const std::filesystem::path& folder,
-                                              const Json& manifest);
+                                              const Json& manifest, LaunchOptionHint hint = LaunchOptionHint::Give);
 std::vector<std::string> restore_report_lines(std::string_view game_key, const Json& manifest);
 
 // The launch option's line when the game in `folder` runs through Proton (its library holds

@@ -9,27 +9,21 @@
 
 namespace morvane {
 
-namespace {
-
-// Whether the installed package's asset signatures equal those the last check recorded.
-bool matches_last_check(const Json& installed, const Json& state)
+bool matches_last_check(const Json& package_signature, const Json& state)
 {
     const Json seen = state.value("assets", Json::object());
-    const Json installed_assets = installed.value("assets", Json());
-    if (!installed_assets.is_object()) {
+    const Json assets = package_signature.value("assets", Json());
+    if (!assets.is_object()) {
         return false;
     }
     for (const std::string_view name_view : NIGHTLY_PACKAGE_ASSETS) {
         const std::string name(name_view);
-        if (!seen.contains(name) || !installed_assets.contains(name) ||
-            !signatures_equal(seen.at(name), installed_assets.at(name))) {
+        if (!seen.contains(name) || !assets.contains(name) || !signatures_equal(seen.at(name), assets.at(name))) {
             return false;
         }
     }
     return true;
 }
-
-} // namespace
 
 NightlyStatus nightly_status(Json& state, const DetectedPaths& folders, double now)
 {

@@ -28,6 +28,10 @@ struct NightlyStatus {
     long next_check_wait_seconds = 0; // 0 when the limiter allows a check now
 };
 
+// Whether the package signature's asset signatures (see get_release_signature_for_package) equal those
+// the last check recorded.
+bool matches_last_check(const Json& package_signature, const Json& state);
+
 // Reads the record (pruning the limiter's history in memory only) and looks at each folder's restore point.
 NightlyStatus nightly_status(Json& state, const DetectedPaths& folders, double now = unix_time_now());
 

@@ -1,7 +1,5 @@
 #include "commands/working_folder_claim.h"
 
-#include <iostream>
-
 #include "core/paths.h"
 
 namespace morvane {
@@ -16,9 +14,14 @@ WorkingFolderClaim claim_working_folder(const std::filesystem::path& folder)
             claim.already_running = true;
         }
     } catch (const std::exception& error) {
-        std::cerr << "Running without the working folder's lock: " << error.what() << '\n';
+        claim.failure = error.what();
     }
     return claim;
+}
+
+std::string running_without_lock_sentence(const WorkingFolderClaim& claim)
+{
+    return "Running without the working folder's lock: " + claim.failure;
 }
 
 std::string already_running_sentence(const std::filesystem::path& folder)

@@ -41,4 +41,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An install that had to finish by a given moment would not have: it stopped before unpacking, having
+// changed nothing in the game folder, and the downloaded package is kept for the next install of the same
+// release. The message says so. Not a failure, so not a UserError.
+class PackageKept : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace morvane

@@ -20,6 +20,8 @@
 #include "install/download/asset_download.h"
 #include "install/download/background_download.h"
 #include "install/install_plan.h"
+#include "install/install_time.h"
+#include "install/kept_package.h"
 #include "install/layout/runtime_layout.h"
 #include "install/staging/scratch_dir.h"
 #include "install/staging/staging.h"
@@ -49,6 +51,13 @@ void require_package_assets(const NightlyRelease& release_data)
     if (!missing.empty()) {
         throw UserError("The latest release is missing required asset(s): " + join_texts(missing, ", "));
     }
+}
+
+// The release's tag as the sentences show it.
+std::string shown_tag(const NightlyRelease& release_data)
+{
+    const auto tag = text_or_empty(release_data.tag_name);
+    return tag.empty() ? std::string("None") : tag;
 }
 
 // "extracted_Morvane_zip" for "Morvane.zip".
@@ -88,15 +97,17 @@ std::string asset_url(const NightlyRelease& release_data, const std::string& ass
     return url;
 }
 
-// Unpacks one downloaded asset and appends its files.
+// Unpacks one downloaded asset and appends its files. A kept archive stays; a fresh download is removed.
 void unpack_asset(const std::string& asset_name, const fs::path& archive, const fs::path& scratch,
-                  DownloadedPackage& package)
+                  DownloadedPackage& package, bool remove_archive = true)
 {
     const auto extract_dir = scratch / extraction_folder_name(asset_name);
     extract_zip(archive, extract_dir);
-    // Gone before the flush to the disk, so the system need never write the archive's bytes.
-    std::error_code ignored;
-    remove_entry(archive, ignored);
+    if (remove_archive) {
+        // Gone before the flush to the disk, so the system need never write the archive's bytes.
+        std::error_code ignored;
+        remove_entry(archive, ignored);
+    }
     auto source_root = resolve_effective_source_root(extract_dir);
     auto files = list_all_files(source_root);
     if (files.empty()) {
@@ -141,6 +152,68 @@ DownloadedPackage download_package(const NightlyRelease& release_data, const fs:
             }
         }
         unpack_asset(asset_name, archive_of(asset_name), scratch, package);
+    }
+    return package;
+}
+
+// The download addresses the manifest records; UserError for an asset without one, in asset order.
+Json package_urls(const NightlyRelease& release_data)
+{
+    Json urls = Json::object();
+    for (const auto name_view : NIGHTLY_PACKAGE_ASSETS) {
+        const std::string name(name_view);
+        urls[name] = asset_url(release_data, name);
+    }
+    return urls;
+}
+
+// Downloads and checks both assets into `folder`, one after the other, without unpacking anything: an
+// install with a time limit first sees the whole package.
+void download_archives(const NightlyRelease& release_data, const fs::path& folder, const DownloadProgress& progress)
+{
+    for (const auto name_view : NIGHTLY_PACKAGE_ASSETS) {
+        const std::string name(name_view);
+        download_verified_asset(release_data.assets.at(name), name, asset_url(release_data, name),
+                                folder / path_from_utf8(name), progress);
+    }
+}
+
+std::vector<fs::path> archives_in(const fs::path& folder)
+{
+    std::vector<fs::path> archives;
+    for (const auto name : NIGHTLY_PACKAGE_ASSETS) {
+        archives.push_back(folder / path_from_utf8(name));
+    }
+    return archives;
+}
+
+// Returns when the package in `archives` (both assets) can still be unpacked and installed by
+// `finish_by`; otherwise throws PackageKept, once a fresh download is kept.
+void require_time_to_install(const BackupStore& store, const NightlyRelease& release_data, const fs::path& archives,
+                             bool already_kept, std::chrono::steady_clock::time_point finish_by)
+{
+    const auto shortfall = install_time_shortfall(archives_in(archives), finish_by);
+    if (!shortfall) {
+        return;
+    }
+    if (already_kept) {
+        throw PackageKept("The package of " + shown_tag(release_data) +
+                          " kept from an earlier download was not installed: " + *shortfall +
+                          " It stays kept for the next launch; the window and the install command install it "
+                          "without a time limit.");
+    }
+    keep_package(store, release_data, archives);
+    throw PackageKept(shown_tag(release_data) + " was downloaded, but " + *shortfall +
+                      " The package is kept and installed at the next launch, without downloading it again.");
+}
+
+// Both archives, kept or downloaded, unpacked into the scratch folder.
+DownloadedPackage unpack_archives(const fs::path& archives, const fs::path& scratch, bool kept)
+{
+    DownloadedPackage package;
+    for (const auto name_view : NIGHTLY_PACKAGE_ASSETS) {
+        const std::string name(name_view);
+        unpack_asset(name, archives / path_from_utf8(name), scratch, package, !kept);
     }
     return package;
 }
@@ -317,17 +390,57 @@ void refuse_installing_again(const BackupStore& store, const NightlyRelease& rel
                              const RuntimeLayout& layout)
 {
     if (restore_point_records(store, release_data) && holds_the_package(game_root, plan, packages, layout)) {
-        const auto tag = text_or_empty(release_data.tag_name);
-        throw AlreadyInstalled("This build (" + (tag.empty() ? std::string("None") : tag) +
-                               ") is already installed in " + path_to_utf8(game_root) +
+        throw AlreadyInstalled("This build (" + shown_tag(release_data) + ") is already installed in " +
+                               path_to_utf8(game_root) +
                                ". Nothing was changed, and the restore point from before it is kept.");
     }
+}
+
+// The install proper, under the folder's lock after recovery: the package from the kept archives or a
+// download, checked against the time left, unpacked, backed up and put in place.
+Json install_package(std::string_view game_key, const NightlyRelease& release_data, const fs::path& game_root,
+                     const BackupStore& store, const DownloadProgress& progress, bool kept,
+                     std::optional<std::chrono::steady_clock::time_point> finish_by)
+{
+    InstallTransaction transaction(game_root, store, journal_subject("install", game_key));
+    transaction.begin();
+    // Unpacked on the game folder's file system, so the package files move into place by rename.
+    const ScratchDir scratch(store.work_dir);
+    DownloadedPackage package;
+    if (kept || finish_by) {
+        const Json urls = package_urls(release_data);
+        const fs::path archives = kept ? store.kept_dir : scratch.path();
+        if (!kept) {
+            download_archives(release_data, archives, progress);
+        }
+        if (finish_by) {
+            require_time_to_install(store, release_data, archives, kept, *finish_by);
+        }
+        package = unpack_archives(archives, scratch.path(), kept);
+        package.installed_from_url = urls;
+    } else {
+        // Without a time limit the network and the disk work side by side.
+        package = download_package(release_data, scratch.path(), progress);
+    }
+
+    const auto layout = choose_runtime_layout(game_root);
+    auto plan = plan_install_actions(package.packages, layout);
+    refuse_targets_in_backup_store(plan, package.packages, game_root);
+    refuse_targets_through_outside_links(plan, package.packages, game_root);
+    refuse_installing_again(store, release_data, game_root, plan, package.packages, layout);
+    auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
+    const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
+    auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);
+    plan_package_copies(transaction, plan, package.packages, layout);
+    transaction.commit([&](AtomicFileWriter& file) { write_manifest(file, fields, file_lists); });
+    return with_file_lists(std::move(fields), std::move(file_lists));
 }
 
 } // namespace
 
 Json backup_and_install(std::string_view game_key, const NightlyRelease& release_data, const fs::path& game_root_path,
-                        const DownloadProgress& progress)
+                        const DownloadProgress& progress,
+                        std::optional<std::chrono::steady_clock::time_point> finish_by)
 {
     require_package_assets(release_data);
     const auto game_root = normalize_path(game_root_path);
@@ -343,23 +456,27 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
 
-    InstallTransaction transaction(game_root, store, journal_subject("install", game_key));
-    transaction.begin();
-    // Unpacked on the game folder's file system, so the package files move into place by rename.
-    const ScratchDir scratch(store.work_dir);
-    auto package = download_package(release_data, scratch.path(), progress);
-
-    const auto layout = choose_runtime_layout(game_root);
-    auto plan = plan_install_actions(package.packages, layout);
-    refuse_targets_in_backup_store(plan, package.packages, game_root);
-    refuse_targets_through_outside_links(plan, package.packages, game_root);
-    refuse_installing_again(store, release_data, game_root, plan, package.packages, layout);
-    auto file_lists = back_up_targets(transaction, game_root, plan, package.packages, layout);
-    const ManifestSources sources{game_key, release_data, package.installed_from_url, game_root, store};
-    auto fields = manifest_fields(sources, layout, plan.runtime_actions_applied);
-    plan_package_copies(transaction, plan, package.packages, layout);
-    transaction.commit([&](AtomicFileWriter& file) { write_manifest(file, fields, file_lists); });
-    return with_file_lists(std::move(fields), std::move(file_lists));
+    // A package kept from an earlier download of this release is installed from there; any other is
+    // out of date.
+    const bool kept = keeps_package_of(store, release_data);
+    if (!kept) {
+        discard_kept_package(store);
+    }
+    try {
+        auto manifest = install_package(game_key, release_data, game_root, store, progress, kept, finish_by);
+        if (kept) {
+            discard_kept_package(store);
+        }
+        return manifest;
+    } catch (const PackageKept&) {
+        throw;
+    } catch (...) {
+        // Not tried again from the same archives: a fresh download is the surer way.
+        if (kept) {
+            discard_kept_package(store);
+        }
+        throw;
+    }
 }
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <system_error>
 #include <unordered_set>
 
@@ -67,19 +68,25 @@ std::optional<fs::path> steam_path_from_registry(const RegistryReader& registry)
     return std::nullopt;
 }
 
+// The first existing root that holds a library list, else the first existing root: an empty folder a
+// client left behind (an empty ~/.local/share/Steam beside Flatpak's Steam) loses to the one in use.
 std::optional<fs::path> steam_path_from_fallback_roots(const std::vector<fs::path>& roots)
 {
-    for (const auto& root : roots) {
-        if (!is_existing_directory(root)) {
-            continue;
-        }
-        // ~/.steam/steam is a link to the client's real folder, which libraryfolders.vdf lists again;
-        // resolved, the two fold into one library.
-        std::error_code error;
-        const auto resolved = fs::canonical(root, error);
-        return normalize_path(error ? root : resolved);
+    std::vector<fs::path> existing;
+    std::copy_if(roots.begin(), roots.end(), std::back_inserter(existing), is_existing_directory);
+    if (existing.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto with_library = std::find_if(existing.begin(), existing.end(), [](const fs::path& root) {
+        std::error_code error;
+        return is_file(root / "steamapps" / "libraryfolders.vdf", error);
+    });
+    const fs::path& root = with_library != existing.end() ? *with_library : existing.front();
+    // ~/.steam/steam is a link to the client's real folder, which libraryfolders.vdf lists again;
+    // resolved, the two fold into one library.
+    std::error_code error;
+    const auto resolved = fs::canonical(root, error);
+    return normalize_path(error ? root : resolved);
 }
 
 } // namespace

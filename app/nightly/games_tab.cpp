@@ -227,7 +227,8 @@ void App::on_open_game_folder(const std::string& game_key)
 void App::on_copy_launch_option(const std::string& game_key)
 {
     try {
-        const QString line = to_qstring(launch_option_line(launch_option_program(), game_key));
+        const QString line =
+            to_qstring(launch_option_line(launch_option_program(dependencies.launcher_path), game_key));
         QGuiApplication::clipboard()->setText(line);
         log(QStringLiteral("Copied the Steam launch option for %1 to the clipboard: %2")
                 .arg(to_qstring(game_key), line));

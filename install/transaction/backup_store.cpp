@@ -14,6 +14,7 @@ BackupStore backup_store_paths(const fs::path& game_root, std::string_view key)
 {
     const auto key_dir = backup_store_root(game_root) / path_from_utf8(key);
     const auto work_dir = key_dir / "transaction";
+    const auto kept_dir = key_dir / "kept";
     return {
         .game_root = game_root,
         .key = std::string(key),
@@ -26,6 +27,8 @@ BackupStore backup_store_paths(const fs::path& game_root, std::string_view key)
         .changes_marker_path = work_dir / "changing",
         .staged_manifest_path = work_dir / "manifest.json",
         .retired_dir = work_dir / "previous",
+        .kept_dir = kept_dir,
+        .kept_record_path = kept_dir / "release.json",
     };
 }
 

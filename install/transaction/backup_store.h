@@ -28,6 +28,11 @@ struct BackupStore {
     std::filesystem::path changes_marker_path;
     std::filesystem::path staged_manifest_path; // the new manifest, renamed over "manifest.json"
     std::filesystem::path retired_dir;          // the replaced "latest" while the new one takes its place
+    // "kept": a downloaded package that could not be installed in the time a launch allowed, kept for the
+    // next install of the same release. Complete only once its record is there, written after the
+    // archives; without it the archives are leftovers.
+    std::filesystem::path kept_dir;
+    std::filesystem::path kept_record_path; // "release.json" in kept_dir
 };
 
 // Backup/Morvane-Updater inside the normalised game folder: the key folders and the game folder's lock.

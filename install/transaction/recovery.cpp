@@ -40,6 +40,13 @@ bool is_leftover_temporary(const fs::path& name)
     return text.starts_with(".") && text.ends_with(".tmp");
 }
 
+// A kept package is complete once its record is written, after its archives; without the record the
+// archives are what a killed run left.
+bool is_incomplete_kept_package(const BackupStore& store)
+{
+    return exists_no_follow(store.kept_dir) && !exists_no_follow(store.kept_record_path);
+}
+
 void remove_leftover_temporaries(const fs::path& key_dir)
 {
     std::error_code error;
@@ -75,6 +82,10 @@ std::string recover_key(const fs::path& game_root, const std::string& key)
         count_change_step();
         remove_tree_ignoring_errors(store.work_dir);
     }
+    if (is_incomplete_kept_package(store)) {
+        count_change_step();
+        remove_tree_ignoring_errors(store.kept_dir);
+    }
     remove_leftover_temporaries(store.key_dir);
     std::error_code error;
     if (is_folder(store.key_dir, error) && is_empty_folder(store.key_dir, error)) {
@@ -108,7 +119,8 @@ bool needs_recovery(const fs::path& game_root_path)
     const auto store_root = backup_store_root(normalize_path(game_root_path));
     for (const auto& key : key_names(store_root)) {
         const auto store = backup_store_paths(normalize_path(game_root_path), key);
-        if (exists_no_follow(store.journal_path) || exists_no_follow(store.work_dir)) {
+        if (exists_no_follow(store.journal_path) || exists_no_follow(store.work_dir) ||
+            is_incomplete_kept_package(store)) {
             return true;
         }
     }

@@ -1,5 +1,4 @@
-// The real program as a player or a script runs it: a child process with no terminal, a scratch home
-// holding a Steam tree, and the nightly release served on 127.0.0.1.
+// The program's commands as a player or a script runs them.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,140 +6,20 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
-
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <thread>
 
 #include "commands/working_folder_claim.h"
 #include "core/json/json_document.h"
 #include "install/transaction/game_folder_lock.h"
+#include "tests/cli/program_fixture.h"
 #include "tests/steam/steam_test_support.h"
-#include "tests/support/http_server.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
 using namespace morvane;
 using namespace morvane::testing;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string LATEST_RELEASE_PATH = "/repos/keldrith/Morvane-nightly/releases/latest";
-
-std::string read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::map<std::string, std::string> folder_contents(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
-        }
-    }
-    return files;
-}
-
-std::string shell_quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const fs::path steamapps = home() / ".local" / "share" / "Steam" / "steamapps";
-        write_file(steamapps / "appmanifest_883710.acf", app_manifest("883710", "RE2"));
-        // RE2 runs through Proton: its prefix lies beside "common".
-        fs::create_directories(steamapps / "compatdata" / "883710");
-        game = steamapps / "common" / "RE2";
-        write_file(game / "game.exe", "game");
-        write_file(game / "openvr_api.dll", "openvr 0");
-        fs::create_directories(tmp.path() / "state");
-
-        const std::map<std::string, std::string> archives{
-            {"Morvane.zip", build_zip({{"dinput8.dll", "morvane 1"}})},
-            {"VR.zip", build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}})},
-        };
-        Json assets = Json::array();
-        for (const auto& [name, bytes] : archives) {
-            assets.push_back({{"name", name},
-                              {"size", bytes.size()},
-                              {"updated_at", "2026-01-01T00:00:00Z"},
-                              {"digest", nullptr},
-                              {"browser_download_url", server.url("/download/" + name)}});
-            server.serve_bytes("/download/" + name, bytes);
-        }
-        server.serve_json(LATEST_RELEASE_PATH, Json{{"name", "Nightly 1"},
-                                                    {"tag_name", "nightly-1"},
-                                                    {"published_at", "2026-01-02T03:04:05Z"},
-                                                    {"html_url", server.url("/releases/tag/nightly-1")},
-                                                    {"assets", assets}}
-                                                   .dump());
-    }
-
-    fs::path home() const { return tmp.path() / "home"; }
-    fs::path state_dir() const { return tmp.path() / state_folder_name; }
-
-    // The shell command that runs the program with its state in state_dir(), standard input not a terminal,
-    // started in the scratch folder with `environment` ("NAME=value ...", already quoted) added.
-    std::string command_line(const std::vector<std::string>& arguments, const std::string& environment = "")
-    {
-        std::string command =
-            "cd " + shell_quoted(tmp.path().string()) + " && exec env HOME=" + shell_quoted(home().string()) +
-            " XDG_STATE_HOME= MORVANE_NIGHTLY_API_URL=" + shell_quoted(api_url) + " " + environment + " " +
-            shell_quoted(MORVANE_PROGRAM) + " --state-dir " + shell_quoted(state_dir().string());
-        for (const std::string& argument : arguments) {
-            command += " " + shell_quoted(argument);
-        }
-        return command + " >out.txt 2>err.txt </dev/null";
-    }
-
-    ProgramRun run(const std::vector<std::string>& arguments, const std::string& environment = "")
-    {
-        return finished(std::system(command_line(arguments, environment).c_str()));
-    }
-
-    ProgramRun finished(int wait_status)
-    {
-        ProgramRun result;
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        result.out = read_file(tmp.path() / "out.txt");
-        result.err = read_file(tmp.path() / "err.txt");
-        return result;
-    }
-
-    TempDir tmp;
-    LocalHttpServer server;
-    std::string api_url = server.url(LATEST_RELEASE_PATH);
-    std::string state_folder_name = "state";
-    fs::path game;
-};
 
 TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
 {
@@ -253,9 +132,7 @@ TEST_F(CliProgramTest, StatusReportsEachGamesLastLaunch)
 TEST_F(CliProgramTest, CtrlCDuringTheDownloadCancelsAndRollsBack)
 {
     const auto before = folder_contents(game);
-    const std::string vr = build_zip({{"openvr_api.dll", "openvr 1"}, {"openxr_loader.dll", "openxr 1"}});
-    for (const std::string name : {"Morvane.zip", "VR.zip"}) {
-        const std::string bytes = name == "VR.zip" ? vr : build_zip({{"dinput8.dll", "morvane 1"}});
+    for (const auto& [name, bytes] : nightly_1_archives()) {
         server.trickle("/download/" + name, bytes, 8, std::chrono::milliseconds(200));
     }
     const std::string command = command_line({"install", "RE2", "--yes"});
@@ -313,53 +190,13 @@ TEST_F(CliProgramTest, UserStateMovesTheHomeFolderStateOnce)
     EXPECT_TRUE(fs::exists(home() / "morvane_updater_state.json"));
 }
 
-// A Steam launch option: "launch RE2 -- %command%", with a script standing in for the game that writes
-// down what it was given and ends with its own exit status.
-class LaunchTest : public CliProgramTest {
-protected:
-    void SetUp() override
-    {
-        CliProgramTest::SetUp();
-        write_file(game_script(), "#!/bin/sh\n"
-                                  "{ for argument in \"$@\"; do printf '[%s]\\n' \"$argument\"; done\n"
-                                  "  printf 'folder=%s\\n' \"$PWD\"\n"
-                                  "  printf 'overrides=%s\\n' \"${WINEDLLOVERRIDES-unset}\"\n"
-                                  "  printf 'passed=%s\\n' \"$PASSED_THROUGH\"\n"
-                                  "} > \"$(dirname \"$0\")/game-record.txt\"\n"
-                                  "exit 42\n");
-        fs::permissions(game_script(), fs::perms::owner_all);
-    }
-
-    fs::path game_script() const { return tmp.path() / "game dir" / "start game.sh"; }
-    fs::path game_record() const { return tmp.path() / "game dir" / "game-record.txt"; }
-
-    // Launches the stand-in game with two awkward arguments and WINEDLLOVERRIDES already set.
-    ProgramRun launch()
-    {
-        fs::remove(game_record());
-        return run({"launch", "RE2", "--", game_script().string(), "two words", R"(it's "quoted")"},
-                   "PASSED_THROUGH=kept WINEDLLOVERRIDES='d3d11=n'");
-    }
-
-    // What the game was given: its arguments, working folder and environment.
-    std::string expected_record() const
-    {
-        return "[two words]\n[it's \"quoted\"]\nfolder=" + tmp.path().string() +
-               "\noverrides=d3d11=n;dinput8=n,b\npassed=kept\n";
-    }
-
-    std::size_t downloads() const
-    {
-        return server.request_count("/download/Morvane.zip") + server.request_count("/download/VR.zip");
-    }
-};
-
 TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
 {
     const ProgramRun first = launch();
     EXPECT_EQ(first.status, 42) << first.err;
     EXPECT_EQ(read_file(game_record()), expected_record());
     EXPECT_NE(first.err.find("RE2 update installed successfully.\n"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err.find("Proton:"), std::string::npos) << "the launch option is already in use";
     EXPECT_EQ(first.out, "") << "the game's output stream is left to the game";
     EXPECT_EQ(read_file(game / "dinput8.dll"), "morvane 1");
     EXPECT_EQ(downloads(), 2U);
@@ -382,6 +219,12 @@ TEST_F(LaunchTest, InstallsANewNightlyThenStartsTheGameEachTime)
     EXPECT_NE(events.find("| install | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
               std::string::npos)
         << events;
+    // One launch line each, the limiter's refusal included.
+    const auto launches = event_lines(state_dir() / "morvane_updater_events.log", "launch");
+    ASSERT_EQ(launches.size(), 3U) << events;
+    EXPECT_TRUE(launches[0].ends_with("| launch | RE2 | release=nightly-1 | result=updated")) << launches[0];
+    EXPECT_TRUE(launches[1].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[1];
+    EXPECT_TRUE(launches[2].ends_with("| launch | RE2 | release=nightly-1 | result=nothing_new")) << launches[2];
 }
 
 // The window, started from another folder, installed the build with its own state file: the launch
@@ -463,7 +306,8 @@ TEST_F(LaunchTest, WithoutTheOverrideTheEnvironmentIsUntouched)
 }
 
 // Steam's settings as two signed-in users left them: one gave RE2 a launch option, the other never
-// played it. The program is the launcher's copy in a folder whose name needs quoting.
+// played it. The program is run as the bundle runs it: its launcher, here in a folder whose name needs
+// quoting, with the program in libexec/ beside it.
 class LaunchOptionTest : public CliProgramTest {
 protected:
     void SetUp() override
@@ -471,6 +315,12 @@ protected:
         CliProgramTest::SetUp();
         write_file(user_file("100"), user_before("100"));
         write_file(user_file("200"), user_before("200"));
+        const fs::path bundle = tmp.path() / "it's Morvane";
+        fs::create_directories(bundle);
+        fs::copy_file(MORVANE_PROGRAM, bundle / "morvane-nightly-updater");
+        fs::create_directory_symlink(fs::path(MORVANE_UPDATER_PROGRAM).parent_path(), bundle / "libexec");
+        program = (bundle / "morvane-nightly-updater").string();
+        line = shell_quoted(program) + " --user-state launch RE2 -- %command%";
     }
 
     static fs::path steam() { return fs::path("home") / ".local" / "share" / "Steam"; }
@@ -483,13 +333,9 @@ protected:
         return localconfig_file(user == "100" ? RE2_WITH_OPTION : OTHER_GAME_ONLY);
     }
 
-    ProgramRun launch_option(const std::vector<std::string>& arguments)
-    {
-        return run(arguments, "MORVANE_LAUNCHER_PATH='/opt/Morvane Nightly/morvane-nightly-updater'");
-    }
+    ProgramRun launch_option(const std::vector<std::string>& arguments) { return run(arguments); }
 
-    static constexpr const char* LINE =
-        "'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command%";
+    std::string line; // the launch option that names the launcher
     static inline const std::string RE2_WITH_OPTION = apps_block(
         {{"883710", {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 %command% -novid")"}}});
     static inline const std::string OTHER_GAME_ONLY = apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}}});
@@ -499,10 +345,12 @@ TEST_F(LaunchOptionTest, PrintsTheLineForThisCopyOfTheProgram)
 {
     const ProgramRun printed = launch_option({"launch-option", "re2"});
     EXPECT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.out, std::string(LINE) + "\n");
+    EXPECT_EQ(printed.out, line + "\n");
 
+    // Started directly, the program names itself.
+    program = MORVANE_UPDATER_PROGRAM;
     const ProgramRun own = run({"launch-option", "RE9"});
-    EXPECT_EQ(own.out, fs::canonical(MORVANE_PROGRAM).string() + " --user-state launch RE9 -- %command%\n");
+    EXPECT_EQ(own.out, fs::canonical(MORVANE_UPDATER_PROGRAM).string() + " --user-state launch RE9 -- %command%\n");
 }
 
 TEST_F(LaunchOptionTest, ApplyWritesEveryUsersSettingsAndRemoveGivesBackTheirBytes)
@@ -511,7 +359,7 @@ TEST_F(LaunchOptionTest, ApplyWritesEveryUsersSettingsAndRemoveGivesBackTheirByt
     ASSERT_EQ(applied.status, 0) << applied.err;
     const std::string user_100 = fs::canonical(user_file("100")).string();
     const std::string user_200 = fs::canonical(user_file("200")).string();
-    EXPECT_EQ(applied.out, "RE2's launch option: " + std::string(LINE) +
+    EXPECT_EQ(applied.out, "RE2's launch option: " + line +
                                "\n"
                                "Steam user 100: RE2's launch option now runs the updater (" +
                                user_100 +
@@ -521,7 +369,11 @@ TEST_F(LaunchOptionTest, ApplyWritesEveryUsersSettingsAndRemoveGivesBackTheirByt
                                ").\n"
                                "Each changed file's earlier bytes are kept beside it, in "
                                "localconfig.vdf.morvane-backup.\n");
-    const std::string words = "'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 --";
+    // The quote in the folder's name comes as '\'' in the launch option, and in the file as '\\''.
+    std::string words = line.substr(0, line.size() - std::string(" %command%").size());
+    for (std::size_t at = words.find('\\'); at != std::string::npos; at = words.find('\\', at + 2)) {
+        words.insert(at, 1, '\\');
+    }
     EXPECT_EQ(read_file(user_file("100")),
               localconfig_file(apps_block({{"883710",
                                             {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 )" +
@@ -581,5 +433,23 @@ TEST_F(LaunchOptionTest, WithoutASteamUserNothingIsWritten)
     EXPECT_EQ(alone.status, 1);
     EXPECT_NE(alone.err.find("No Steam user was found"), std::string::npos) << alone.err;
 }
+
+// Started directly (a developer running libexec/ by hand), the program starts the game itself. Launcher
+// variables that its launcher did not set (a descriptor that is no pipe of its own) are not taken for
+// one, and never reach the game.
+class DirectLaunchTest : public LaunchTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DirectLaunchTest, TheProgramStartsTheGameItself)
+{
+    program = MORVANE_UPDATER_PROGRAM;
+    const ProgramRun direct = launch(GetParam());
+    EXPECT_EQ(direct.status, 42) << direct.err;
+    EXPECT_EQ(read_file(game_record()), expected_record());
+    EXPECT_EQ(direct.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherVariables, DirectLaunchTest,
+                         ::testing::Values("", "MORVANE_LAUNCHER_FD=1 MORVANE_LAUNCHER_PATH=/elsewhere",
+                                           "MORVANE_LAUNCHER_FD=5 5>launcher.txt", "MORVANE_LAUNCHER_FD=seven"));
 
 } // namespace

@@ -32,9 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"status", "--jsn"}, "unknown option --jsn"},
         UsageCase{
             "UnknownGame", {"install", "RE5"}, "unknown game RE5 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
-        UsageCase{"GameKeyCaseMatters",
-                  {"install", "re2"},
-                  "unknown game re2 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
+        UsageCase{"UnknownGameInLowerCase",
+                  {"install", "re5"},
+                  "unknown game re5 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
         UsageCase{"MissingGame", {"restore", "--yes"}, "restore needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"},
         UsageCase{"MissingFolder", {"install", "RE2", "--folder"}, "--folder needs a folder"},
         UsageCase{"MissingStateDir", {"status", "--state-dir"}, "--state-dir needs a folder"},
@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"launch", "RE2", "--"},
                   "launch needs the game's command after --, as in: launch RE2 -- %command%"},
         UsageCase{
-            "LaunchWithoutGame", {"launch", "--", "game"}, "launch needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"},
+            "LaunchWithNothingToStart", {"launch", "RE2", "--yes"}, "--yes does not belong to the launch command"},
         UsageCase{"CommandOnInstall", {"install", "RE2", "--", "game"}, "-- does not belong to the install command"},
-        UsageCase{
-            "YesOnLaunch", {"launch", "RE2", "--yes", "--", "game"}, "--yes does not belong to the launch command"},
+        UsageCase{"GameAfterInstallKey", {"install", "RE2", "game.sh"}, "unexpected argument game.sh"},
         UsageCase{"OverrideOnStatus",
                   {"status", "--no-dll-override"},
                   "--no-dll-override does not belong to the status command"},
@@ -68,6 +67,91 @@ INSTANTIATE_TEST_SUITE_P(
                   {"launch-option", "--apply"},
                   "launch-option needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"}),
     [](const auto& info) { return info.param.name; });
+
+// A launch option with a mistake still names the game's command: the line comes back with the mistake, so
+// the game starts without an update.
+struct LaunchMistakeCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string game;
+    std::vector<std::string> game_command;
+    std::string usage_error;
+    friend void PrintTo(const LaunchMistakeCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class LaunchMistakeTest : public ::testing::TestWithParam<LaunchMistakeCase> {};
+
+TEST_P(LaunchMistakeTest, KeepsTheGameCommand)
+{
+    const auto parsed = parse_command_line(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<UsageError>(parsed).message;
+    const CommandLine& line = std::get<CommandLine>(parsed);
+    EXPECT_EQ(line.command, "launch");
+    EXPECT_EQ(line.game, GetParam().game);
+    EXPECT_EQ(line.game_command, GetParam().game_command);
+    EXPECT_EQ(line.usage_error, GetParam().usage_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchMistakeTest,
+    ::testing::Values(
+        LaunchMistakeCase{"Yes",
+                          {"launch", "RE2", "--yes", "--", "game"},
+                          "RE2",
+                          {"game"},
+                          "--yes does not belong to the launch command"},
+        LaunchMistakeCase{"Json",
+                          {"--json", "launch", "RE3", "--", "game"},
+                          "RE3",
+                          {"game"},
+                          "--json does not belong to the launch command"},
+        LaunchMistakeCase{"UnknownOption",
+                          {"launch", "RE2", "--verbose", "--", "game", "-x"},
+                          "RE2",
+                          {"game", "-x"},
+                          "unknown option --verbose"},
+        LaunchMistakeCase{"UnknownGame",
+                          {"launch", "RE5", "--", "game"},
+                          "",
+                          {"game"},
+                          "unknown game RE5 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
+        LaunchMistakeCase{
+            "NoGame", {"launch", "--", "game"}, "", {"game"}, "launch needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"},
+        // Steam's own command may hold "--" and options: everything after the game key is the game's.
+        LaunchMistakeCase{"MissingSeparator",
+                          {"--user-state", "launch", "re8", "/steam/launch-wrapper", "--", "/games/re8.sh", "--yes"},
+                          "RE8",
+                          {"/steam/launch-wrapper", "--", "/games/re8.sh", "--yes"},
+                          "launch needs -- before the game's command, as in: launch RE8 -- %command%"},
+        LaunchMistakeCase{"UnknownGameAndMissingSeparator",
+                          {"launch", "RE5", "game", "arg"},
+                          "",
+                          {"game", "arg"},
+                          "unknown game RE5 (the games are RE2, RE3, RE4, RE7, RE8 and RE9)"},
+        LaunchMistakeCase{"StateDirWithoutFolder",
+                          {"launch", "RE2", "--state-dir", "--", "game"},
+                          "RE2",
+                          {"game"},
+                          "--state-dir needs a folder"},
+        LaunchMistakeCase{"TwoStateFolders",
+                          {"--user-state", "--state-dir", "s", "launch", "RE2", "--", "game"},
+                          "RE2",
+                          {"game"},
+                          "--state-dir and --user-state cannot be used together"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTest, GameKeysInAnyLetterCase)
+{
+    for (const auto& [arguments, expected] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{{{"install", "re2", "--yes"}, "RE2"},
+                                                                       {{"restore", "rE9"}, "RE9"},
+                                                                       {{"launch", "Re4", "--", "game"}, "RE4"}}) {
+        const auto parsed = parse_command_line(arguments);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << arguments[1];
+        EXPECT_EQ(std::get<CommandLine>(parsed).game, expected);
+        EXPECT_EQ(std::get<CommandLine>(parsed).usage_error, std::nullopt);
+    }
+}
 
 TEST(CommandLineTest, GlobalOptionsMayFollowTheCommand)
 {
@@ -93,6 +177,7 @@ TEST(CommandLineTest, LaunchPassesOnEverythingAfterTheSeparator)
     EXPECT_TRUE(line.no_dll_override);
     EXPECT_FALSE(line.yes);
     EXPECT_EQ(line.game_command, (std::vector<std::string>{"/games/re8.sh", "--yes", "--", "RE2"}));
+    EXPECT_EQ(line.usage_error, std::nullopt);
 }
 
 // Typed into a terminal by a player: the key may come in any letter case.

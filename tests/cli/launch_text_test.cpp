@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/dll_override.h"
 #include "cli/windows_command_line.h"
+#include "launcher/dll_override.h"
 
 using namespace morvane;
 

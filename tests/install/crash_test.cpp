@@ -1,14 +1,20 @@
 // Ending an install or restore abruptly, in a child process, at every change step and at random
 // moments, then recovering: the game folder must be exactly as before or exactly as after, with the
 // restore point that belongs to it, and nothing of the interrupted run may be left.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/errors.h"
 
 #include "install/nightly_install.h"
 #include "install/nightly_restore.h"
@@ -68,6 +74,17 @@ std::string difference(const Tree& actual, const Tree& expected)
 
 class CrashTest;
 
+// An install that had to be done by now: it keeps its download for later and changes nothing else.
+void keep_package_for_later(const NightlyRelease& release, const fs::path& game)
+{
+    try {
+        backup_and_install("RE2", release, game, {}, std::chrono::steady_clock::now());
+    } catch (const PackageKept&) {
+        return;
+    }
+    throw std::runtime_error("the package was installed, not kept");
+}
+
 struct CrashScenario {
     std::string name;
     // Builds the game folder the operation starts from (with an earlier restore point).
@@ -75,6 +92,9 @@ struct CrashScenario {
     std::function<void(CrashTest&)> operation;
     // Undoes a completed operation through its restore point; none for a restore.
     std::function<void(CrashTest&)> restore;
+    // A folder of the tree the operation may leave behind or take away, as long as it is whole: a
+    // downloaded package kept for later, which a later install would download again.
+    std::string cache = {};
 };
 
 void PrintTo(const CrashScenario& scenario, std::ostream* out)
@@ -131,11 +151,24 @@ protected:
 
     // Recovers, then checks that the folder is the one before or the one after, and that a completed
     // operation's restore point brings back the game folder from before it.
-    void expect_before_or_after(const Tree& before, const Tree& after, const std::string& moment)
+    void expect_before_or_after(Tree before, Tree after, const std::string& moment)
     {
         ASSERT_NO_THROW(recover_game_folder(game_root_)) << moment;
-        const auto now = snapshot_tree(game_root_);
+        auto now = snapshot_tree(game_root_);
         EXPECT_TRUE(temp_files_empty()) << moment;
+        if (const std::string& cache = GetParam().cache; !cache.empty()) {
+            const auto in_cache = [&](const auto& item) {
+                return item.first == cache || item.first.starts_with(cache + "/");
+            };
+            Tree cached;
+            std::copy_if(now.begin(), now.end(), std::inserter(cached, cached.end()), in_cache);
+            Tree whole;
+            std::copy_if(before.begin(), before.end(), std::inserter(whole, whole.end()), in_cache);
+            EXPECT_TRUE(cached.empty() || cached == whole) << moment << ": " << cache << " is neither whole nor gone";
+            for (Tree* tree : {&now, &before, &after}) {
+                std::erase_if(*tree, in_cache);
+            }
+        }
         if (now == before) {
             return;
         }
@@ -213,6 +246,31 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [](CrashTest& test) { backup_and_install("RE2", *test.nightly, test.game()); },
             [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
+        },
+        CrashScenario{
+            "NightlyPackageKept",
+            [](CrashTest& test) {
+                test.write_files({{"a.dll", "original a"}});
+                backup_and_install("RE2", test.make_nightly({{"a.dll", "nightly 1 a"}}, {{"vr/one.json", "1"}}),
+                                   test.game());
+                // The kept archives are compared byte for byte with those a child process builds again.
+                constexpr std::time_t built = 1'700'000'000;
+                test.nightly = test.make_nightly({{"a.dll", "nightly 2 a", {}, built}, {"new/d.dll", "d", {}, built}},
+                                                 {{"vr/one.json", "2", {}, built}});
+            },
+            [](CrashTest& test) { keep_package_for_later(*test.nightly, test.game()); },
+            nullptr,
+        },
+        CrashScenario{
+            "NightlyInstallFromKeptPackage",
+            [](CrashTest& test) {
+                test.write_files({{"a.dll", "original a"}, {"keep.txt", "the player's"}});
+                test.nightly = test.make_nightly({{"a.dll", "nightly a"}, {"new/d.dll", "d"}}, {{"vr/one.json", "1"}});
+                keep_package_for_later(*test.nightly, test.game());
+            },
+            [](CrashTest& test) { backup_and_install("RE2", *test.nightly, test.game()); },
+            [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
+            "Backup/Morvane-Updater/RE2/kept",
         },
         CrashScenario{
             "NightlyRestore",

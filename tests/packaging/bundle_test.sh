@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Makes the portable Linux bundle of the build folder given as $2 with scripts/bundle, unpacks it into a
-# folder whose path holds a space, and runs it as on a machine without the updater's libraries: in a
-# private mount namespace, with no network, where an empty file lies over each of the system's Qt,
-# libcurl, libzip, OpenSSL and zlib files. There --version must answer, the window must open under
-# Xvfb (a screenshot of it goes to $5) and load no Qt, curl, OpenSSL or zlib library from outside the
-# bundle. Then install-desktop-entry must write a menu entry that desktop-file-validate accepts and that
-# starts the bundle's program, and --remove must take away everything it wrote.
+# Makes the portable Linux bundle of the build folder given as $2 with scripts/bundle, unpacks it twice
+# into a folder whose path holds a space (the second time over the first, as an upgrade does), and runs
+# it as on a machine without the updater's libraries: in a private mount namespace, with no network,
+# where an empty file lies over each of the system's Qt, libcurl, libzip, OpenSSL and zlib files. There
+# --version must answer, and the window must open under Xvfb (a screenshot of it goes to $5) with Steam's
+# stand-in library folder ($7) first on LD_LIBRARY_PATH and load no Qt, curl, OpenSSL or zlib library
+# from outside the bundle. The launch tests ($6) must pass with the bundle's launcher. Then
+# install-desktop-entry must write a menu entry that desktop-file-validate accepts and that starts the
+# bundle's launcher, and --remove must take away everything it wrote.
 set -euo pipefail
 repo="$1"
 build="$2"
 version="$3"
 app_id="$4"
 screenshot="$5"
+launch_tests="$6"
+steam_libraries="$7"
 name="morvane-nightly-updater-$version-linux-x86_64"
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -31,10 +35,23 @@ trap cleanup EXIT
 grep -E "^The bundle needs glibc [0-9.]+ or newer" "$work/bundle.log"
 archive="$work/dist/$name.tar.gz"
 [ -f "$archive" ] || { echo "no $name.tar.gz was made" >&2; exit 1; }
-[ "$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)" = "$name" ] || { echo "the archive holds more than one folder" >&2; exit 1; }
+# One folder without the version, so that a newer archive unpacks over it.
+[ "$(tar -tzf "$archive" | cut -d/ -f1 | sort -u)" = "morvane-nightly-updater" ] || {
+  echo "the archive holds another folder than morvane-nightly-updater:" >&2
+  tar -tzf "$archive" | cut -d/ -f1 | sort -u >&2
+  exit 1
+}
 mkdir "$work/un packed"
 tar -C "$work/un packed" -xzf "$archive"
-bundle="$work/un packed/$name"
+tar -C "$work/un packed" -xzf "$archive"
+bundle="$work/un packed/morvane-nightly-updater"
+
+# The launcher and what it starts, in the stand-in of the environment Steam gives a launch option.
+MORVANE_LAUNCHER_UNDER_TEST="$bundle/morvane-nightly-updater" "$launch_tests" >"$work/launch_tests.log" 2>&1 || {
+  cat "$work/launch_tests.log" >&2
+  echo "the launch tests failed with the bundle's launcher" >&2
+  exit 1
+}
 
 # The bundle runs with a clean environment in a new mount and network namespace in which the system's
 # copies of the libraries it carries are empty files.
@@ -66,10 +83,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 display=":$(cat "$work/display")"
-# Started without a function or subshell around it, so that $! is the window's own process: env,
-# unshare and sh each replace themselves with the next.
+# Started without a function or subshell around it, so that $! is the launcher's own process: env,
+# unshare and sh each replace themselves with the next. Steam's stand-in libraries come first on the
+# library path, as for a launch option.
 env -i -C "$work/run" "${clean_environment[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  "${run_hidden[@]}" "$bundle/morvane-nightly-updater" >"$work/window.log" 2>&1 &
+  LD_LIBRARY_PATH="$steam_libraries" "${run_hidden[@]}" "$bundle/morvane-nightly-updater" >"$work/window.log" 2>&1 &
 window_pid=$!
 shown=0
 for _ in $(seq 150); do
@@ -91,9 +109,16 @@ xwdtopnm "$work/screen.xwd" 2>/dev/null | pnmtopng >"$screenshot"
 colours="$(xwdtopnm "$work/screen.xwd" 2>/dev/null | ppmhist -noheader | wc -l)"
 [ "$colours" -gt 50 ] || { echo "the screenshot shows only $colours colours: nothing was drawn" >&2; exit 1; }
 
+# The window is the launcher's child; the launcher itself loads no library at all.
+if grep -q '\.so' "/proc/$window_pid/maps"; then
+  echo "the bundle's launcher loaded libraries:" >&2
+  grep '\.so' "/proc/$window_pid/maps" >&2
+  exit 1
+fi
+program_pid="$(pgrep -P "$window_pid")"
 # The mapped file is the rest of each line after five fields; the bundle's path holds a space.
-mapped="$(sed -E 's/^([^ ]+ +){5}//' "/proc/$window_pid/maps" | grep '\.so' | sort -u)"
-foreign="$(grep -vF "$bundle/" <<<"$mapped" | grep -E 'Qt6|/qt6/|libcurl|libcrypto|libssl|libz\.so' || true)"
+mapped="$(sed -E 's/^([^ ]+ +){5}//' "/proc/$program_pid/maps" | grep '\.so' | sort -u)"
+foreign="$(grep -vF "$bundle/" <<<"$mapped" | grep -E 'Qt6|/qt6/|libcurl|libcrypto|libssl|libz\.so|pinned_libs' || true)"
 if [ -n "$foreign" ]; then
   echo "the bundled window loaded libraries from outside the bundle:" >&2
   echo "$foreign" >&2

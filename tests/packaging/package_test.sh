@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder given as $1, installs it with dpkg into a temporary
-# root, and checks what a desktop needs: the program in bin/ answering --version, the files it loads
-# under share/, the icon in the hicolor theme, and a desktop entry and AppStream data that their
-# validators accept. Nothing is fetched: the validators run without network.
+# root, and checks what a desktop needs: the static launcher in bin/ answering --version through the
+# program in libexec/, the files it loads under share/, the icon in the hicolor theme, and a desktop
+# entry and AppStream data that their validators accept. Nothing is fetched: the validators run without
+# network.
 set -euo pipefail
 build="$1"
 version="$2"
@@ -33,6 +34,7 @@ dpkg --root="$root" --force-depends --log=/dev/null -i "${package[0]}" >"$work/d
 missing=0
 for file in \
   usr/bin/morvane-nightly-updater \
+  usr/libexec/morvane-nightly-updater/morvane-nightly-updater \
   usr/share/morvane-nightly-updater/header.png \
   usr/share/morvane-nightly-updater/morvane_updater.ico \
   "usr/share/applications/$app_id.desktop" \
@@ -52,6 +54,11 @@ done
 # Nothing lands at the top of the prefix.
 [ -z "$(find "$root/usr" -maxdepth 1 -type f)" ]
 
+# What users run is the launcher, which no library path or preload can change.
+if readelf -l "$root/usr/bin/morvane-nightly-updater" | grep -q INTERP; then
+  echo "/usr/bin/morvane-nightly-updater is not statically linked" >&2
+  exit 1
+fi
 DISPLAY= QT_QPA_PLATFORM=xcb "$root/usr/bin/morvane-nightly-updater" --version | grep -qx "Morvane Nightly Updater $version"
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
 grep -qx "Icon=$app_id" "$root/usr/share/applications/$app_id.desktop"

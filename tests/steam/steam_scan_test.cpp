@@ -176,20 +176,29 @@ TEST(SteamScanTest, WithoutRegistryOrFallbackFoldersNothingIsFound)
 
 struct HomeCase {
     std::string name;
-    std::vector<std::string> steam_folders; // below the home folder
+    std::vector<std::string> steam_folders; // below the home folder, each holding RE2
     std::optional<std::string> expected_root;
+    std::vector<std::string> library_lists = {}; // those that also hold a libraryfolders.vdf listing themselves
+    std::vector<std::string> empty_folders = {}; // left behind, holding nothing
     friend void PrintTo(const HomeCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class HomeSteamRootTest : public ::testing::TestWithParam<HomeCase> {};
 
-TEST_P(HomeSteamRootTest, FirstExistingFolderIsTheSteamRoot)
+TEST_P(HomeSteamRootTest, FirstExistingFolderWithALibraryIsTheSteamRoot)
 {
     const auto& row = GetParam();
     TempDir tmp;
     const auto home = fs::canonical(tmp.path());
     for (const auto& folder : row.steam_folders) {
         install_re2(home / folder);
+    }
+    for (const auto& folder : row.library_lists) {
+        testing::write_file(home / folder / "steamapps/libraryfolders.vdf",
+                            library_file({path_to_utf8(home / folder)}));
+    }
+    for (const auto& folder : row.empty_folders) {
+        fs::create_directories(home / folder);
     }
     const SteamEnvironment environment{nullptr, home_steam_roots(home)};
 
@@ -203,23 +212,35 @@ TEST_P(HomeSteamRootTest, FirstExistingFolderIsTheSteamRoot)
     EXPECT_EQ(detect_all_games(environment), expected_games(home, found));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HomeSteamRootTest,
-                         ::testing::Values(HomeCase{"NativeLinkFolderFirst",
-                                                    {".steam/steam", ".local/share/Steam",
-                                                     ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
-                                                    ".steam/steam"},
-                                           HomeCase{"NativeFolderSecond",
-                                                    {".local/share/Steam",
-                                                     ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
-                                                    ".local/share/Steam"},
-                                           HomeCase{"FlatpakFolderLast",
-                                                    {".var/app/com.valvesoftware.Steam/.local/share/Steam"},
-                                                    ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
-                                           HomeCase{"SnapFolderAfterFlatpak",
-                                                    {"snap/steam/common/.local/share/Steam"},
-                                                    "snap/steam/common/.local/share/Steam"},
-                                           HomeCase{"NoSteamFolder", {".steam/other"}, std::nullopt}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HomeSteamRootTest,
+    ::testing::Values(
+        HomeCase{"NativeLinkFolderFirst",
+                 {".steam/steam", ".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 ".steam/steam"},
+        HomeCase{"NativeFolderSecond",
+                 {".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 ".local/share/Steam"},
+        HomeCase{"FlatpakFolderLast",
+                 {".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+        HomeCase{
+            "SnapFolderAfterFlatpak", {"snap/steam/common/.local/share/Steam"}, "snap/steam/common/.local/share/Steam"},
+        HomeCase{"NoSteamFolder", {".steam/other"}, std::nullopt},
+        HomeCase{"AFolderWithALibraryBeatsAnEmptyLeftover",
+                 {".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 ".var/app/com.valvesoftware.Steam/.local/share/Steam",
+                 {".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 {".local/share/Steam"}},
+        HomeCase{"AFolderWithALibraryBeatsAnEarlierOneWithout",
+                 {".local/share/Steam", "snap/steam/common/.local/share/Steam"},
+                 "snap/steam/common/.local/share/Steam",
+                 {"snap/steam/common/.local/share/Steam"}},
+        HomeCase{"OfTwoWithALibraryTheFirst",
+                 {".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"},
+                 ".local/share/Steam",
+                 {".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"}}),
+    [](const auto& info) { return info.param.name; });
 
 #ifndef _WIN32
 // The native Linux client links ~/.steam/steam to its real folder; Windows has no such link.

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace morvane::testing {
 
@@ -116,6 +118,25 @@ std::optional<std::string> run_on_small_file_system(const std::filesystem::path&
 bool bind_over_itself(const std::filesystem::path& path)
 {
     return ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool mount_read_only(const std::filesystem::path& path)
+{
+    // A remount in a user namespace must keep the flags its parent mount locked.
+    struct statvfs status {};
+    if (!bind_over_itself(path) || ::statvfs(path.c_str(), &status) != 0) {
+        return false;
+    }
+    unsigned long flags = MS_BIND | MS_REMOUNT | MS_RDONLY;
+    using Flags = std::pair<unsigned long, unsigned long>;
+    for (const auto& [kept, flag] :
+         {Flags{ST_NOSUID, MS_NOSUID}, Flags{ST_NODEV, MS_NODEV}, Flags{ST_NOEXEC, MS_NOEXEC},
+          Flags{ST_NOATIME, MS_NOATIME}, Flags{ST_NODIRATIME, MS_NODIRATIME}, Flags{ST_RELATIME, MS_RELATIME}}) {
+        if ((status.f_flag & kept) != 0) {
+            flags |= flag;
+        }
+    }
+    return ::mount(nullptr, path.c_str(), nullptr, flags, nullptr) == 0;
 }
 
 } // namespace morvane::testing

@@ -1,6 +1,6 @@
 // File systems a test shapes without privileges: a child process enters a user and mount namespace of
-// its own, where it may mount a size-limited tmpfs (a full disk) or pin a file in place (one that
-// cannot be deleted), and runs the test's code there.
+// its own, where it may mount a size-limited tmpfs (a full disk), pin a file in place (one that cannot
+// be deleted) or make a folder read-only (which holds for root too), and runs the test's code there.
 #pragma once
 
 #include <cstddef>
@@ -24,5 +24,9 @@ std::optional<std::string> run_on_small_file_system(const std::filesystem::path&
 // Inside run_with_private_mounts: mounts the file at `path` over itself, so that until the child ends
 // it can be read and written but not deleted or renamed over. False when the mount fails.
 bool bind_over_itself(const std::filesystem::path& path);
+
+// Inside run_with_private_mounts: mounts the folder at `path` over itself, read-only, so that until the
+// child ends nothing can be created, changed or removed below it. False when the mount fails.
+bool mount_read_only(const std::filesystem::path& path);
 
 } // namespace morvane::testing

@@ -234,18 +234,18 @@ private slots:
 
     void copy_launch_option_puts_the_line_on_the_clipboard_and_logs_it()
     {
-        qputenv("MORVANE_LAUNCHER_PATH", "/opt/Morvane Nightly/morvane-nightly-updater");
         QTemporaryDir games;
         const auto re2 = normalize_path(to_path(games.path()) / "RE2");
         std::filesystem::create_directories(re2);
-        TestWindow window(scan_finding({{"RE2", re2}}));
+        TestWindow window(scan_finding({{"RE2", re2}}), {}, [](AppDependencies& dependencies) {
+            dependencies.launcher_path = "/opt/Morvane Nightly/morvane-nightly-updater";
+        });
         auto* copy = window.root.findChild<QPushButton*>(QStringLiteral("copy_launch_option_button_RE2"));
         QVERIFY(copy != nullptr);
         QVERIFY(copy->isEnabled());
         QVERIFY(!window.root.findChild<QPushButton*>(QStringLiteral("copy_launch_option_button_RE3"))->isEnabled());
 
         copy->click();
-        qunsetenv("MORVANE_LAUNCHER_PATH");
 
         const QString line =
             QStringLiteral("'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command%");

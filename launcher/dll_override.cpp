@@ -1,7 +1,8 @@
-#include "cli/dll_override.h"
+#include "launcher/dll_override.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace morvane {
 
@@ -64,6 +65,12 @@ std::string with_dinput8_override(const std::optional<std::string>& current)
         merged.pop_back();
     }
     return merged.empty() ? std::string(DINPUT8_OVERRIDE) : merged + ";" + std::string(DINPUT8_OVERRIDE);
+}
+
+std::string environment_with_dinput8_override()
+{
+    const char* current = std::getenv(std::string(DLL_OVERRIDE_VARIABLE).c_str());
+    return with_dinput8_override(current != nullptr ? std::optional<std::string>(current) : std::nullopt);
 }
 
 } // namespace morvane

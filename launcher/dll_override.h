@@ -15,4 +15,7 @@ inline constexpr std::string_view DINPUT8_OVERRIDE = "dinput8=n,b";
 // dinput8, whatever it asks for it.
 std::string with_dinput8_override(const std::optional<std::string>& current);
 
+// with_dinput8_override() of the value in this process's environment.
+std::string environment_with_dinput8_override();
+
 } // namespace morvane
