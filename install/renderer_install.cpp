@@ -1,6 +1,7 @@
 #include "install/renderer_install.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -83,6 +84,18 @@ Json build_manifest(const FennickRelease& release_data, const std::string& asset
     return manifest;
 }
 
+// The name the download is kept under: the asset name's last component, made safe like an archive
+// entry's; none when nothing of it is left, or when it holds a control character.
+std::optional<fs::path> archive_file_name(const std::string& asset_name)
+{
+    try {
+        auto name = clean_archive_entry_name(asset_name).filename();
+        return name.empty() ? std::nullopt : std::optional<fs::path>(std::move(name));
+    } catch (const RefusedEntryName&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool is_fennick_renderer_installed(const fs::path& game_root)
@@ -100,9 +113,8 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     const auto url = text_or_empty(asset.download_url);
     const auto asset_name = text_or_empty(asset.name);
-    // The download keeps only the last component of the name, made safe like an archive entry's.
-    const auto archive_name = clean_archive_entry_name(asset_name).filename();
-    if (url.empty() || asset_name.empty() || archive_name.empty()) {
+    const auto archive_name = archive_file_name(asset_name);
+    if (url.empty() || !archive_name) {
         throw UserError("The current Fennick release asset is missing download details.");
     }
     const auto game_root = normalize_path(game_root_path);
@@ -119,7 +131,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     InstallTransaction transaction(game_root, store, journal_subject("install", FENNICK_BACKUP_KEY));
     transaction.begin();
     const ScratchDir scratch(store.work_dir);
-    const auto archive = scratch.path() / archive_name;
+    const auto archive = scratch.path() / *archive_name;
     download_verified_asset(asset, asset_name, url, archive, progress);
     const auto extract_dir = scratch.path() / "extracted";
     extract_zip(archive, extract_dir);
