@@ -22,6 +22,7 @@
 #include "install/transaction/backup_store.h"
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/recovery.h"
 
 namespace morvane {
@@ -122,8 +123,9 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     if (!is_folder(game_root, error)) {
         throw UserError("The selected RE9 folder does not exist.");
     }
-    ensure_game_backup_dir(game_root);
     const auto store = backup_store_paths(game_root, FENNICK_BACKUP_KEY);
+    refuse_store_through_outside_links(store, "install");
+    ensure_game_backup_dir(game_root);
     const GameFolderLock lock(game_root);
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);

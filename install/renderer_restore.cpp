@@ -11,6 +11,7 @@
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
 #include "install/transaction/game_folder_lock.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/recovery.h"
 #include "install/transaction/restore_point.h"
 #include "install/transaction/restore_transaction.h"
@@ -37,6 +38,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
     if (!is_folder(backup_store_root(game_root), error)) {
         throw UserError(std::string(RENDERER_RESTORE_SENTENCES.no_manifest));
     }
+    refuse_store_through_outside_links(store, "restore");
     const GameFolderLock lock(game_root);
     recover_game_folder(game_root);
     auto point = open_restore_point(store, RENDERER_RESTORE_SENTENCES);

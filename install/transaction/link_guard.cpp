@@ -24,7 +24,12 @@ OutsideLinkFinder::OutsideLinkFinder(const fs::path& root) : root_(root), resolv
 
 std::optional<OutsideLink> OutsideLinkFinder::find(std::string_view rel_path)
 {
-    const auto folder = (root_ / path_from_utf8(rel_path)).parent_path();
+    return find_folder(path_from_utf8(rel_path).parent_path());
+}
+
+std::optional<OutsideLink> OutsideLinkFinder::find_folder(const fs::path& rel_folder)
+{
+    const auto folder = rel_folder.empty() ? root_ : root_ / rel_folder;
     const auto [known, added] = inside_.try_emplace(path_to_utf8(folder), false);
     if (added) {
         known->second = is_within(resolved_root_, resolve(folder));
@@ -34,13 +39,38 @@ std::optional<OutsideLink> OutsideLinkFinder::find(std::string_view rel_path)
     }
     // Rare: the first folder on the way that leads out, to name it.
     auto way = root_;
-    for (const auto& component : path_from_utf8(rel_path).parent_path()) {
+    for (const auto& component : rel_folder) {
         way /= component;
         if (auto leads_to = resolve(way); !is_within(resolved_root_, leads_to)) {
             return OutsideLink{way, std::move(leads_to)};
         }
     }
     return OutsideLink{folder, resolve(folder)};
+}
+
+std::string write_through_link_sentence(std::string_view operation, const OutsideLink& link)
+{
+    return "The " + std::string(operation) +
+           " would write through a link out of the game folder: " + path_to_utf8(link.linked_folder) + " leads to " +
+           path_to_utf8(link.leads_to) + ".";
+}
+
+std::optional<OutsideLink> find_folder_leading_out(const fs::path& game_root, const std::vector<fs::path>& folders)
+{
+    OutsideLinkFinder finder(game_root);
+    for (const auto& folder : folders) {
+        if (auto link = finder.find_folder(folder.lexically_relative(game_root))) {
+            return link;
+        }
+    }
+    return std::nullopt;
+}
+
+void refuse_store_through_outside_links(const BackupStore& store, std::string_view operation)
+{
+    if (const auto link = find_folder_leading_out(store.game_root, store_folders(store))) {
+        throw UserError(write_through_link_sentence(operation, *link));
+    }
 }
 
 void refuse_paths_through_outside_links(const fs::path& game_root, const fs::path& latest_dir,

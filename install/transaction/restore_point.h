@@ -37,8 +37,8 @@ bool has_active_restore_point(const BackupStore& store);
 
 // Reads the key's manifest and checks, in this order: it exists; it is a non-empty JSON object whose
 // file lists are arrays of texts; it is active (a missing "restore_available" counts as active); every
-// listed path stays inside the game folder (is_inside_game_folder); "latest" is a folder. Throws UserError with the matching
-// sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
+// listed path stays inside the game folder (is_inside_game_folder); "latest" is a folder. Throws UserError with the
+// matching sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
 // path shown as \u00XX). Touches nothing.
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences);
 
