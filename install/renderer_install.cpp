@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/entry_status.h"
 #include "core/fs/folders.h"
 #include "core/json/json_document.h"
 #include "core/paths.h"
@@ -149,7 +150,10 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     auto new_files = Json::array();
     transaction.back_up(PROXY_DLL);
     overwritten_files.push_back(path_to_utf8(PROXY_DLL));
-    if (is_file(game_root / PLUGIN_DLL)) {
+    // A link there, dangling or not, is the player's: backed up as it stands, it comes back with an
+    // undo or a restore. A folder is kept out of the backups, and the copy over it then fails.
+    const auto plugin_type = entry_type(game_root / PLUGIN_DLL, error);
+    if (plugin_type != EntryType::missing && plugin_type != EntryType::folder) {
         transaction.back_up(PLUGIN_DLL);
         overwritten_files.push_back(path_to_utf8(PLUGIN_DLL));
     } else {

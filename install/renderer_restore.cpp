@@ -52,8 +52,9 @@ Json restore_fennick_install(const fs::path& game_root_path)
     journal.operation = "restore";
     journal.subject = journal_subject("restore", FENNICK_BACKUP_KEY);
     journal.put_back = {FENNICK_REQUIRED_FILES[0]};
-    // What goes back follows the content of "latest", not the manifest's file lists.
-    if (is_file(store.latest_dir / plugin_dll, error)) {
+    // What goes back follows the content of "latest", not the manifest's file lists; a link backed up
+    // there comes back as the link it was.
+    if (entry_exists(store.latest_dir / plugin_dll, error)) {
         journal.put_back.push_back(FENNICK_REQUIRED_FILES[1]);
     } else {
         journal.deleted = {FENNICK_REQUIRED_FILES[1]};

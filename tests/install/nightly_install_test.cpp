@@ -258,6 +258,20 @@ TEST_F(NightlyInstall, InstallingTheInstalledBuildAgainChangesNothing)
     EXPECT_TRUE(temp_files_empty());
 }
 
+// A release's assets may be uploaded again under the same addresses and tag: one changed file is enough
+// for the package to be installed.
+TEST_F(NightlyInstall, AReuploadedPackageWithOneFileChangedIsInstalled)
+{
+    write_game_files({{"a.dll", "original a"}, {"b.dll", "original b"}});
+    install(nightly_release({{"a.dll", "nightly a"}, {"b.dll", "nightly b"}}, {{"v.txt", "v"}}));
+
+    install(nightly_release({{"a.dll", "nightly a"}, {"b.dll", "nightly b, rebuilt"}}, {{"v.txt", "v"}}));
+
+    EXPECT_EQ(game_file("b.dll"), "nightly b, rebuilt");
+    EXPECT_EQ(latest(),
+              (std::map<std::string, std::string>{{"a.dll", "nightly a"}, {"b.dll", "nightly b"}, {"v.txt", "v"}}));
+}
+
 TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
 {
     install_first_package();

@@ -130,6 +130,50 @@ TEST_F(InstallTest, AnInstallMayWriteThroughALinkThatStaysInsideTheGameFolder)
     EXPECT_EQ(game_file("real/x64/data10.pak"), "nightly pak");
 }
 
+// Steam's own folders are often reached through a link (~/.steam/steam): the game folder is then
+// compared with where its folders really lie, not with the path it was given.
+TEST_F(InstallTest, InstallsAndRestoresInAGameFolderReachedThroughALinkedParent)
+{
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    fs::create_directories(workspace_ / "real_library/game");
+    fs::create_directory_symlink(workspace_ / "real_library", workspace_ / "library");
+    const auto game = workspace_ / "library/game";
+    write_file(game / "natives/a.pak", "original");
+
+    backup_and_install(
+        "RE2",
+        nightly_release({{"readme.txt", "r"}, {"natives/a.pak", "nightly"}, {"natives/x64/b.pak", "new"}},
+                        {{"v.txt", "v"}}),
+        game);
+    EXPECT_EQ(read_file(game / "natives/x64/b.pak"), "new");
+    restore_previous_install("RE2", game);
+
+    EXPECT_EQ(read_file(game / "natives/a.pak"), "original");
+    EXPECT_FALSE(fs::exists(game / "natives/x64"));
+}
+
+// A link the install replaced is a file of the player's like any other: the restore puts it back as the
+// link it was, dangling or not.
+TEST_F(InstallTest, ARestoreBringsBackALinkTheInstallReplaced)
+{
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    write_game_files({{"a.dll", "original"}});
+    fs::create_symlink("missing.dll", game_root_ / "b.dll");
+    backup_and_install("RE2", nightly_release({{"a.dll", "nightly"}, {"b.dll", "over the link"}}, {{"v.txt", "v"}}),
+                       game_root_);
+    EXPECT_EQ(game_file("b.dll"), "over the link");
+
+    restore_previous_install("RE2", game_root_);
+
+    EXPECT_TRUE(fs::is_symlink(game_root_ / "b.dll"));
+    EXPECT_EQ(fs::read_symlink(game_root_ / "b.dll"), "missing.dll");
+    EXPECT_EQ(game_file("a.dll"), "original");
+}
+
 // The updater's own folders are checked like the game's: were one a link out of the game folder, the
 // backups, manifest, journal, download and lock would all be written there, and what a restore read there
 // would be no restore point of this folder.
