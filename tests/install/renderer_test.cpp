@@ -102,6 +102,10 @@ TEST_F(Renderer, RefusesBadReleasesAndGameFolders)
     auto no_url = good;
     no_url.asset.download_url = nullptr;
     EXPECT_EQ(error_text([&] { install(no_url); }), "The current Fennick release asset is missing download details.");
+    auto unusable_name = good;
+    unusable_name.asset.name = "RE9_AFW\a.zip"; // the download is kept under it
+    EXPECT_EQ(error_text([&] { install(unusable_name); }),
+              "The current Fennick release asset is missing download details.");
     EXPECT_EQ(error_text([&] { backup_and_install_fennick(good, game_root_ / "missing"); }),
               "The selected RE9 folder does not exist.");
     EXPECT_EQ(error_text([&] {
