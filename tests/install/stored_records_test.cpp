@@ -26,55 +26,59 @@ Json stored_record(const std::string& name, const fs::path& game_root)
     return record;
 }
 
+// The game folder as the install the records describe left it, and its backups.
+class StoredRecords : public InstallTest {
+protected:
+    void SetUp() override
+    {
+        InstallTest::SetUp();
+        store_ = backup_store_paths(normalize_path(game_root_), "RE2");
+        write_game_files({{"a.dll", "nightly a"},
+                          {"sub/b.dll", "nightly b"},
+                          {"openvr_api.dll", "package vr"},
+                          {"new/d.dll", "d"},
+                          {"new/deep/c.dll", "c"},
+                          {"Backup/openxr_loader.dll", "package xr"}});
+    }
+
+    void write_backups(const fs::path& folder) const
+    {
+        write_file(folder / "a.dll", "original a");
+        write_file(folder / "sub/b.dll", "original b");
+        write_file(folder / "openvr_api.dll", "root vr");
+    }
+
+    // The game folder without the install, and without the backup store.
+    const std::map<std::string, std::string> before_ = {
+        {"a.dll", "original a"}, {"openvr_api.dll", "root vr"}, {"sub", "<dir>"}, {"sub/b.dll", "original b"}};
+    BackupStore store_;
+};
+
 // The journal of an install that had moved every file in when the process ended, before its commit point.
-TEST_F(InstallTest, AnInstallJournalOfThisVersionIsUndone)
+TEST_F(StoredRecords, AnInstallJournalOfThisVersionIsUndone)
 {
-    const auto store = backup_store_paths(normalize_path(game_root_), "RE2");
-    write_game_files({{"a.dll", "nightly a"},
-                      {"sub/b.dll", "nightly b"},
-                      {"openvr_api.dll", "package vr"},
-                      {"new/d.dll", "d"},
-                      {"new/deep/c.dll", "c"},
-                      {"Backup/openxr_loader.dll", "package xr"}});
-    write_file(store.staging_dir / "a.dll", "original a");
-    write_file(store.staging_dir / "sub/b.dll", "original b");
-    write_file(store.staging_dir / "openvr_api.dll", "root vr");
-    write_file(store.staged_manifest_path, "{}");
-    write_file(store.changes_marker_path, "");
-    save_json_file(store.journal_path, stored_record("install_journal.json", store.game_root));
+    write_backups(store_.staging_dir);
+    write_file(store_.staged_manifest_path, "{}");
+    write_file(store_.changes_marker_path, "");
+    save_json_file(store_.journal_path, stored_record("install_journal.json", store_.game_root));
 
     EXPECT_EQ(recover_game_folder(game_root_),
               std::vector<std::string>{"The interrupted install into RE2 was undone."});
 
-    EXPECT_EQ(snapshot_tree(game_root_), (std::map<std::string, std::string>{{"Backup", "<dir>"},
-                                                                             {"Backup/Morvane-Updater", "<dir>"},
-                                                                             {"a.dll", "original a"},
-                                                                             {"openvr_api.dll", "root vr"},
-                                                                             {"sub", "<dir>"},
-                                                                             {"sub/b.dll", "original b"}}));
+    EXPECT_EQ(game_snapshot_without_backup(), before_);
+    EXPECT_FALSE(fs::exists(game_root_ / "Backup/openxr_loader.dll"));
+    EXPECT_FALSE(fs::exists(store_.work_dir));
 }
 
-TEST_F(InstallTest, ANightlyManifestOfThisVersionIsRestored)
+TEST_F(StoredRecords, ANightlyManifestOfThisVersionIsRestored)
 {
-    const auto store = backup_store_paths(normalize_path(game_root_), "RE2");
-    write_game_files({{"a.dll", "nightly a"},
-                      {"sub/b.dll", "nightly b"},
-                      {"openvr_api.dll", "package vr"},
-                      {"new/d.dll", "d"},
-                      {"new/deep/c.dll", "c"},
-                      {"Backup/openxr_loader.dll", "package xr"}});
-    write_file(store.latest_dir / "a.dll", "original a");
-    write_file(store.latest_dir / "sub/b.dll", "original b");
-    write_file(store.latest_dir / "openvr_api.dll", "root vr");
-    save_json_file(store.manifest_path, stored_record("nightly_manifest.json", store.game_root));
+    write_backups(store_.latest_dir);
+    save_json_file(store_.manifest_path, stored_record("nightly_manifest.json", store_.game_root));
 
     const auto used = restore_previous_install("RE2", game_root_);
 
     EXPECT_EQ(used["release_tag"], "nightly-812");
-    EXPECT_EQ(
-        game_snapshot_without_backup(),
-        (std::map<std::string, std::string>{
-            {"a.dll", "original a"}, {"openvr_api.dll", "root vr"}, {"sub", "<dir>"}, {"sub/b.dll", "original b"}}));
+    EXPECT_EQ(game_snapshot_without_backup(), before_);
     EXPECT_FALSE(fs::exists(game_root_ / "Backup/openxr_loader.dll"));
 }
 
