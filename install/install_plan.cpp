@@ -61,7 +61,7 @@ bool has_earlier_twin(const std::vector<PackageFiles>& packages, std::size_t pac
 class BackupStoreMatcher {
 public:
     explicit BackupStoreMatcher(const fs::path& game_root)
-        : game_root_(game_root), resolved_game_root_(resolved(game_root)), store_dir_(backup_store_root(game_root))
+        : game_root_(game_root), resolved_game_root_(real_location(game_root)), store_dir_(backup_store_root(game_root))
     {
     }
 
@@ -77,19 +77,12 @@ public:
         if (known != folder_in_store_.end()) {
             return known->second;
         }
-        const bool inside = real_folder_in_store(resolved(folder.empty() ? game_root_ : game_root_ / folder));
+        const bool inside = real_folder_in_store(real_location(folder.empty() ? game_root_ : game_root_ / folder));
         folder_in_store_.emplace(folder, inside);
         return inside;
     }
 
 private:
-    static fs::path resolved(const fs::path& path)
-    {
-        std::error_code error;
-        auto real = fs::weakly_canonical(path, error);
-        return error ? path : real;
-    }
-
     // Walks up from the folder's real path to the game folder's, each folder asked once.
     bool real_folder_in_store(const fs::path& real_folder)
     {

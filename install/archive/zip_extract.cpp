@@ -247,8 +247,8 @@ void refuse_repeated_targets(ArchiveDirectory& directory, const std::vector<std:
 // as prefixes of its UTF-8 text, for `visit` with each one's length.
 template <typename Visit> void for_each_folder(std::string_view target, bool names_folder, Visit&& visit)
 {
-    for (auto at = target.find(fs::path::preferred_separator); at != std::string_view::npos;
-         at = target.find(fs::path::preferred_separator, at + 1)) {
+    constexpr auto separator = static_cast<char>(fs::path::preferred_separator); // as path_to_utf8 writes it
+    for (auto at = target.find(separator); at != std::string_view::npos; at = target.find(separator, at + 1)) {
         visit(at);
     }
     if (names_folder && !target.empty()) {

@@ -40,8 +40,8 @@ GameFolderLock::GameFolderLock(const fs::path& game_root, Unlocked)
     : lock_path_(backup_store_root(normalize_path(game_root)) / "updater.lock")
 {
     // The lock, and the store beside it, would lie elsewhere.
-    if (const auto link =
-            find_folder_leading_out(normalize_path(game_root), shared_store_folders(normalize_path(game_root)))) {
+    const auto root = normalize_path(game_root);
+    if (const auto link = find_folder_leading_out(root, shared_store_folders(root))) {
         throw UserError(write_through_link_sentence("updater", *link));
     }
 }

@@ -9,18 +9,14 @@
 
 namespace morvane {
 
-namespace {
-
-fs::path resolve(const fs::path& path)
+fs::path real_location(const fs::path& path)
 {
     std::error_code error;
     auto resolved = fs::weakly_canonical(path, error);
     return error ? path : resolved;
 }
 
-} // namespace
-
-OutsideLinkFinder::OutsideLinkFinder(const fs::path& root) : root_(root), resolved_root_(resolve(root)) {}
+OutsideLinkFinder::OutsideLinkFinder(const fs::path& root) : root_(root), resolved_root_(real_location(root)) {}
 
 std::optional<OutsideLink> OutsideLinkFinder::find(std::string_view rel_path)
 {
@@ -32,7 +28,7 @@ std::optional<OutsideLink> OutsideLinkFinder::find_folder(const fs::path& rel_fo
     const auto folder = rel_folder.empty() ? root_ : root_ / rel_folder;
     const auto [known, added] = inside_.try_emplace(path_to_utf8(folder), false);
     if (added) {
-        known->second = is_within(resolved_root_, resolve(folder));
+        known->second = is_within(resolved_root_, real_location(folder));
     }
     if (known->second) {
         return std::nullopt;
@@ -41,11 +37,11 @@ std::optional<OutsideLink> OutsideLinkFinder::find_folder(const fs::path& rel_fo
     auto way = root_;
     for (const auto& component : rel_folder) {
         way /= component;
-        if (auto leads_to = resolve(way); !is_within(resolved_root_, leads_to)) {
+        if (auto leads_to = real_location(way); !is_within(resolved_root_, leads_to)) {
             return OutsideLink{way, std::move(leads_to)};
         }
     }
-    return OutsideLink{folder, resolve(folder)};
+    return OutsideLink{folder, real_location(folder)};
 }
 
 std::string write_through_link_sentence(std::string_view operation, const OutsideLink& link)

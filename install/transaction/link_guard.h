@@ -14,6 +14,10 @@
 
 namespace morvane {
 
+// Where `path` really lies: links followed and "." and ".." applied as far as it exists, the rest as
+// written; the path itself when the system cannot tell.
+std::filesystem::path real_location(const std::filesystem::path& path);
+
 // A folder on the way to a path that lies elsewhere once links are followed.
 struct OutsideLink {
     std::filesystem::path linked_folder; // the first such folder below the root
