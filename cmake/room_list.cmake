@@ -8,4 +8,4 @@ set(MORVANE_WINDOW_ROOMS app/widgets app/platform app)
 set(MORVANE_ENGINE_TEST_FOLDERS
   tests/support tests/core tests/core/fs tests/core/json tests/core/records tests/releases tests/steam
   tests/install/staging tests/install/layout tests/install/archive tests/install/transaction tests/install
-  tests/cli tests/launcher)
+  tests/commands tests/cli tests/launcher)

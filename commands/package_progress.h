@@ -18,7 +18,8 @@ public:
     // otherwise the sizes the server announces are added up as the files begin.
     explicit PackageProgress(std::optional<std::uint64_t> expected_total) : expected_total_(expected_total) {}
 
-    // Takes one report of the current file and returns the whole download's progress.
+    // Takes one report of the current file and returns the whole download's progress. A report that
+    // repeats the last one is the same file still, as the download repeats its count while it waits.
     DownloadTotal add(std::uint64_t received, std::optional<std::uint64_t> file_total);
 
 private:

@@ -19,11 +19,16 @@ std::string ascii_lower(std::string_view text)
     return lowered;
 }
 
+bool is_control_character(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+}
+
 std::string escape_control_characters(std::string_view text)
 {
     std::string shown;
     for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+        if (is_control_character(c)) {
             std::array<char, 8> escaped{};
             std::snprintf(escaped.data(), escaped.size(), "\\u%04X", static_cast<unsigned>(c));
             shown += escaped.data();

@@ -54,45 +54,57 @@ bool has_earlier_twin(const std::vector<PackageFiles>& packages, std::size_t pac
     return false;
 }
 
-// Whether the first two components of the target name the backup store, by name or on disk. The
-// answer for each folder on disk is remembered: a package may put many files below one folder.
+// Whether a target lies in the backup store: by name (Backup/Morvane-Updater, without regard to case),
+// or by where its folder really lies, every folder above it compared by identity with the store's (a
+// player's link to the store, or to any folder in it, at any level, or another spelling of its name).
+// The answer for each folder on disk is remembered: a package may put many files below one folder.
 class BackupStoreMatcher {
 public:
     explicit BackupStoreMatcher(const fs::path& game_root)
-        : game_root_(game_root), store_dir_(get_game_backup_dir(game_root) / path_from_utf8(BACKUP_STORE_FOLDER))
+        : game_root_(game_root), resolved_game_root_(real_location(game_root)), store_dir_(backup_store_root(game_root))
     {
     }
 
     bool inside_store(const fs::path& rel_path)
     {
         auto component = rel_path.begin();
-        if (component == rel_path.end()) {
-            return false;
-        }
-        const auto first = *component++;
-        if (component == rel_path.end()) {
-            return false;
-        }
-        const auto second = *component;
-        if (lower_case_path(first) == ascii_lower(GAME_BACKUP_FOLDER) &&
-            lower_case_path(second) == ascii_lower(BACKUP_STORE_FOLDER)) {
+        if (component != rel_path.end() && lower_case_path(*component) == ascii_lower(GAME_BACKUP_FOLDER) &&
+            ++component != rel_path.end() && lower_case_path(*component) == ascii_lower(BACKUP_STORE_FOLDER)) {
             return true;
         }
-        const auto folder = first / second;
-        const auto known = same_as_store_.find(folder);
-        if (known != same_as_store_.end()) {
+        const auto folder = rel_path.parent_path();
+        const auto known = folder_in_store_.find(folder);
+        if (known != folder_in_store_.end()) {
             return known->second;
         }
-        std::error_code error;
-        const bool same = same_file(game_root_ / folder, store_dir_, error);
-        same_as_store_.emplace(folder, same);
-        return same;
+        const bool inside = real_folder_in_store(real_location(folder.empty() ? game_root_ : game_root_ / folder));
+        folder_in_store_.emplace(folder, inside);
+        return inside;
     }
 
 private:
+    // Walks up from the folder's real path to the game folder's, each folder asked once.
+    bool real_folder_in_store(const fs::path& real_folder)
+    {
+        for (auto folder = real_folder; is_within(resolved_game_root_, folder) && folder != resolved_game_root_;
+             folder = folder.parent_path()) {
+            const auto [known, added] = real_folder_is_store_.try_emplace(folder, false);
+            if (added) {
+                std::error_code error;
+                known->second = same_file(folder, store_dir_, error);
+            }
+            if (known->second) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     fs::path game_root_;
+    fs::path resolved_game_root_;
     fs::path store_dir_;
-    std::map<fs::path, bool> same_as_store_;
+    std::map<fs::path, bool> folder_in_store_;      // by folder below the game folder, as the package names it
+    std::map<fs::path, bool> real_folder_is_store_; // by real folder
 };
 
 } // namespace
@@ -128,8 +140,7 @@ void refuse_targets_through_outside_links(const InstallPlan& plan, const std::ve
     OutsideLinkFinder finder(game_root);
     for (const auto& action : plan.actions) {
         if (const auto link = finder.find(action_target(action, plan, packages))) {
-            throw UserError("The install would write through a link out of the game folder: " +
-                            path_to_utf8(link->linked_folder) + " leads to " + path_to_utf8(link->leads_to) + ".");
+            throw UserError(write_through_link_sentence("install", *link));
         }
     }
 }

@@ -48,8 +48,9 @@ InstallPlan plan_install_actions(const std::vector<PackageFiles>& packages, cons
 
 // Throws UserError "The package lists a file inside the updater's backup folder: {path}" for the first
 // planned target inside Backup/Morvane-Updater of the game folder, where the restore points live: by
-// name without regard to case, and by the identity of the folder on disk, which also catches other
-// spellings of it (a Windows short name, a link). Changes nothing.
+// name without regard to case, and by where the target's folder really lies, each folder above it
+// compared by identity with the store's, which also catches other spellings of it (a Windows short name,
+// a link to the store or into it at any level). Changes nothing.
 void refuse_targets_in_backup_store(const InstallPlan& plan, const std::vector<PackageFiles>& packages,
                                     const std::filesystem::path& game_root);
 

@@ -28,6 +28,7 @@
 #include "install/transaction/backup_store.h"
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/recovery.h"
 #include "install/transaction/restore_point.h"
 #include "install/transaction/transaction_files.h"
@@ -448,8 +449,10 @@ Json backup_and_install(std::string_view game_key, const NightlyRelease& release
     if (!is_folder(game_root, error)) {
         throw UserError("The selected game folder does not exist.");
     }
-    ensure_game_backup_dir(game_root);
     const auto store = backup_store_paths(game_root, game_key);
+    // Before the store, or the lock beside it, is written to at all.
+    refuse_store_through_outside_links(store, "install");
+    ensure_game_backup_dir(game_root);
     // The whole install, download included, holds the game folder; what an interrupted run left is
     // recovered first.
     const GameFolderLock lock(game_root);

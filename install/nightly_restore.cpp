@@ -36,6 +36,7 @@ Json restore_previous_install(std::string_view game_key, const fs::path& game_ro
     if (!is_folder(backup_store_root(game_root), error)) {
         throw UserError(std::string(NIGHTLY_RESTORE_SENTENCES.no_manifest));
     }
+    refuse_store_through_outside_links(store, "restore");
     const GameFolderLock lock(game_root);
     recover_game_folder(game_root);
     auto point = open_restore_point(store, NIGHTLY_RESTORE_SENTENCES);

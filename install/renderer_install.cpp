@@ -1,6 +1,7 @@
 #include "install/renderer_install.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/entry_status.h"
 #include "core/fs/folders.h"
 #include "core/json/json_document.h"
 #include "core/paths.h"
@@ -21,6 +23,7 @@
 #include "install/transaction/backup_store.h"
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/recovery.h"
 
 namespace morvane {
@@ -83,6 +86,18 @@ Json build_manifest(const FennickRelease& release_data, const std::string& asset
     return manifest;
 }
 
+// The name the download is kept under: the asset name's last component, made safe like an archive
+// entry's; none when nothing of it is left, or when it holds a control character.
+std::optional<fs::path> archive_file_name(const std::string& asset_name)
+{
+    try {
+        auto name = clean_archive_entry_name(asset_name).filename();
+        return name.empty() ? std::nullopt : std::optional<fs::path>(std::move(name));
+    } catch (const RefusedEntryName&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool is_fennick_renderer_installed(const fs::path& game_root)
@@ -100,9 +115,8 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     }
     const auto url = text_or_empty(asset.download_url);
     const auto asset_name = text_or_empty(asset.name);
-    // The download keeps only the last component of the name, made safe like an archive entry's.
-    const auto archive_name = clean_archive_entry_name(asset_name).filename();
-    if (url.empty() || asset_name.empty() || archive_name.empty()) {
+    const auto archive_name = archive_file_name(asset_name);
+    if (url.empty() || !archive_name) {
         throw UserError("The current Fennick release asset is missing download details.");
     }
     const auto game_root = normalize_path(game_root_path);
@@ -110,8 +124,9 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     if (!is_folder(game_root, error)) {
         throw UserError("The selected RE9 folder does not exist.");
     }
-    ensure_game_backup_dir(game_root);
     const auto store = backup_store_paths(game_root, FENNICK_BACKUP_KEY);
+    refuse_store_through_outside_links(store, "install");
+    ensure_game_backup_dir(game_root);
     const GameFolderLock lock(game_root);
     recover_game_folder(game_root);
     safe_makedirs(store.key_dir);
@@ -119,7 +134,7 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     InstallTransaction transaction(game_root, store, journal_subject("install", FENNICK_BACKUP_KEY));
     transaction.begin();
     const ScratchDir scratch(store.work_dir);
-    const auto archive = scratch.path() / archive_name;
+    const auto archive = scratch.path() / *archive_name;
     download_verified_asset(asset, asset_name, url, archive, progress);
     const auto extract_dir = scratch.path() / "extracted";
     extract_zip(archive, extract_dir);
@@ -135,7 +150,10 @@ Json backup_and_install_fennick(const FennickRelease& release_data, const fs::pa
     auto new_files = Json::array();
     transaction.back_up(PROXY_DLL);
     overwritten_files.push_back(path_to_utf8(PROXY_DLL));
-    if (is_file(game_root / PLUGIN_DLL)) {
+    // A link there, dangling or not, is the player's: backed up as it stands, it comes back with an
+    // undo or a restore. A folder is kept out of the backups, and the copy over it then fails.
+    const auto plugin_type = entry_type(game_root / PLUGIN_DLL, error);
+    if (plugin_type != EntryType::missing && plugin_type != EntryType::folder) {
         transaction.back_up(PLUGIN_DLL);
         overwritten_files.push_back(path_to_utf8(PLUGIN_DLL));
     } else {

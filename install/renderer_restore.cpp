@@ -11,6 +11,7 @@
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
 #include "install/transaction/game_folder_lock.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/recovery.h"
 #include "install/transaction/restore_point.h"
 #include "install/transaction/restore_transaction.h"
@@ -37,6 +38,7 @@ Json restore_fennick_install(const fs::path& game_root_path)
     if (!is_folder(backup_store_root(game_root), error)) {
         throw UserError(std::string(RENDERER_RESTORE_SENTENCES.no_manifest));
     }
+    refuse_store_through_outside_links(store, "restore");
     const GameFolderLock lock(game_root);
     recover_game_folder(game_root);
     auto point = open_restore_point(store, RENDERER_RESTORE_SENTENCES);
@@ -50,8 +52,9 @@ Json restore_fennick_install(const fs::path& game_root_path)
     journal.operation = "restore";
     journal.subject = journal_subject("restore", FENNICK_BACKUP_KEY);
     journal.put_back = {FENNICK_REQUIRED_FILES[0]};
-    // What goes back follows the content of "latest", not the manifest's file lists.
-    if (is_file(store.latest_dir / plugin_dll, error)) {
+    // What goes back follows the content of "latest", not the manifest's file lists; a link backed up
+    // there comes back as the link it was.
+    if (entry_exists(store.latest_dir / plugin_dll, error)) {
         journal.put_back.push_back(FENNICK_REQUIRED_FILES[1]);
     } else {
         journal.deleted = {FENNICK_REQUIRED_FILES[1]};

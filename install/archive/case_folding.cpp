@@ -71,8 +71,15 @@ constexpr FoldRange FOLD_RANGES[] = {
     {0x1058C, 0x10592, 1, 39},   {0x10594, 0x10595, 1, 39},   {0x10C80, 0x10CB2, 1, 64},   {0x118A0, 0x118BF, 1, 32},
     {0x16E40, 0x16E5F, 1, 32},   {0x1E900, 0x1E921, 1, 34}};
 
+// NTFS compares names by its upcase table, which maps the dotless "ı" to "I" as it does "i": to the
+// file system the two are one name, though Unicode folds them apart.
+constexpr char32_t DOTLESS_I = 0x0131;
+
 char32_t fold(char32_t c)
 {
+    if (c == DOTLESS_I) {
+        return U'i';
+    }
     // The last range that starts at or before the character.
     const auto after = std::upper_bound(std::begin(FOLD_RANGES), std::end(FOLD_RANGES), c,
                                         [](char32_t value, const FoldRange& range) { return value < range.first; });

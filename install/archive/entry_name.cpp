@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
 #include "core/text.h"
 
 namespace morvane {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::string_view FORBIDDEN_NAME_CHARACTERS = ":<>|\"?*";
 
 // Windows opens these as devices whatever extension follows them; "COM¹" and the like count too.
-constexpr std::array<std::string_view, 4> DEVICE_NAMES = {"con", "prn", "aux", "nul"};
+constexpr std::array<std::string_view, 6> DEVICE_NAMES = {"con", "prn", "aux", "nul", "conin$", "conout$"};
 constexpr std::array<std::string_view, 2> NUMBERED_DEVICE_NAMES = {"com", "lpt"};
 constexpr std::array<std::string_view, 3> SUPERSCRIPT_DIGITS = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
 
@@ -107,6 +108,12 @@ fs::path clean_archive_entry_name(std::string_view stored_name)
             cleaned /= path_from_utf8(component);
         }
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    // Checked by the very rule a restore and recovery apply, so the two can never disagree: an install
+    // must not write a name its own restore point would then refuse.
+    if (!cleaned.empty() && !is_inside_game_folder(path_to_utf8(cleaned))) {
+        throw RefusedEntryName(stored_name.find('\0') != std::string_view::npos ? "its name holds a NUL character"
+                                                                                : "its name holds a control character");
     }
     return cleaned;
 }

@@ -38,6 +38,10 @@ constexpr std::uint16_t UNICODE_PATH_FIELD = 0x7075;
 constexpr std::uint16_t ENCRYPTED_FLAG = 0x0001;
 constexpr std::uint16_t STORED = 0;
 constexpr std::uint16_t DEFLATED = 8;
+constexpr std::uint16_t MADE_ON_UNIX = 3;
+constexpr std::uint16_t MADE_ON_MACOS = 19;
+constexpr std::uint32_t FILE_TYPE_BITS = 0170000;
+constexpr std::uint32_t SYMBOLIC_LINK_TYPE = 0120000;
 
 constexpr std::string_view FEWER_RECORDS = "its central directory holds fewer records than its end record declares";
 
@@ -150,7 +154,21 @@ std::optional<std::string> read_at(std::ifstream& file, std::uint64_t offset, st
     return bytes;
 }
 
+// The sentence for an archive that follows other data, which its offsets leave out.
+std::string other_data_before(std::uint64_t bytes)
+{
+    return "it begins after " + std::to_string(bytes) +
+           " bytes of other data (a self-extracting program, say) that its offsets do not count";
+}
+
 } // namespace
+
+bool ArchiveEntry::names_link() const
+{
+    const auto system = made_by >> 8;
+    return (system == MADE_ON_UNIX || system == MADE_ON_MACOS) &&
+           (external_attributes >> 16 & FILE_TYPE_BITS) == SYMBOLIC_LINK_TYPE;
+}
 
 ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
     : zip_path_(std::move(zip_path)), file_(system_path(zip_path_), std::ios::binary)
@@ -197,6 +215,12 @@ ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
                                    ? read_at(file_, zip64_offset, ZIP64_END_OF_DIRECTORY_SIZE)
                                    : std::nullopt;
         if (!zip64_end || !zip64_end->starts_with(ZIP64_END_OF_DIRECTORY_SIGNATURE)) {
+            // Where the end record lies when nothing stands between it and its locator.
+            const auto expected_at = room >= ZIP64_END_OF_DIRECTORY_SIZE ? room - ZIP64_END_OF_DIRECTORY_SIZE : 0;
+            const auto there = expected_at > zip64_offset ? read_at(file_, expected_at, 4) : std::nullopt;
+            if (there && there->starts_with(ZIP64_END_OF_DIRECTORY_SIGNATURE)) {
+                fail(other_data_before(expected_at - zip64_offset));
+            }
             fail("its central directory is damaged");
         }
         one_disk =
@@ -211,6 +235,17 @@ ArchiveDirectory::ArchiveDirectory(fs::path zip_path)
     }
     if (directory_offset_ > directory_end || directory_size_ > directory_end - directory_offset_) {
         fail("its central directory is damaged");
+    }
+    // The directory ends where the end records begin; offsets that all fall short by the same amount
+    // were written for the archive alone, before other data was put in front of it.
+    if (directory_size_ > 0 && directory_offset_ + directory_size_ < directory_end) {
+        const auto actual_offset = directory_end - directory_size_;
+        const auto declared = read_at(file_, directory_offset_, DIRECTORY_RECORD_SIGNATURE.size());
+        const auto actual = read_at(file_, actual_offset, DIRECTORY_RECORD_SIGNATURE.size());
+        if (!(declared && declared->starts_with(DIRECTORY_RECORD_SIGNATURE)) && actual &&
+            actual->starts_with(DIRECTORY_RECORD_SIGNATURE)) {
+            fail(other_data_before(actual_offset - directory_offset_));
+        }
     }
     if (entry_count_ > directory_size_ / DIRECTORY_RECORD_SIZE) {
         fail(FEWER_RECORDS);
@@ -262,11 +297,13 @@ std::optional<ArchiveEntry> ArchiveDirectory::next()
     ArchiveEntry entry;
     entry.index = next_index_;
     entry.stored_name = stored_name;
+    entry.made_by = le16(record, 4);
     entry.flags = le16(record, 8);
     entry.method = le16(record, 10);
     entry.crc = le32(record, 16);
     entry.compressed_size = le32(record, 20);
     entry.size = le32(record, 24);
+    entry.external_attributes = le32(record, 38);
     entry.local_header_offset = le32(record, 42);
     // Sizes and offsets that do not fit in 32 bits are in the ZIP64 field, in this order.
     std::size_t zip64_at = 0;

@@ -26,20 +26,25 @@ struct ArchiveEntry {
     // UTF-8: a name marked as UTF-8, or one that is well-formed UTF-8, is taken as it is; any other
     // name is read as code page 437, as the tools that wrote such archives did.
     std::string name;
-    std::string stored_name; // the name's bytes as the record stores them, which the local header repeats
+    std::string stored_name;   // the name's bytes as the record stores them, which the local header repeats
+    std::uint16_t made_by = 0; // the system that wrote the entry (high byte) and the format version
     std::uint16_t flags = 0;
     std::uint16_t method = 0;
     std::uint32_t crc = 0;
     std::uint64_t compressed_size = 0;
     std::uint64_t size = 0; // the declared unpacked size
     std::uint64_t local_header_offset = 0;
+    std::uint32_t external_attributes = 0; // on Unix, the file's mode in the high 16 bits
 
     bool names_folder() const { return name.ends_with('/') || name.ends_with('\\'); }
+    // A symbolic link, as Unix and macOS tools store one: its content is where it points.
+    bool names_link() const;
 };
 
 // Walks the central directory of an archive from its first record to its last, reading only one
 // record at a time. Throws std::runtime_error "Could not open archive {path}: {reason}" for a file that
-// cannot be read, is not a zip archive, spans several disks or whose directory is damaged, and for a
+// cannot be read, is not a zip archive, spans several disks or whose directory is damaged, for an archive
+// after other data (a self-extracting program, say) whose offsets do not count that data, and for a
 // directory that holds more or fewer records than its end record declares (found at the last record).
 class ArchiveDirectory {
 public:

@@ -59,9 +59,19 @@ void write_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::p
     start_writeback(target);
 }
 
+// The entry's cleaned name; a name no cleaning makes acceptable throws the entry's error.
+fs::path cleaned_name(const fs::path& zip_path, const ArchiveEntry& entry)
+{
+    try {
+        return clean_archive_entry_name(entry.name);
+    } catch (const RefusedEntryName& refusal) {
+        throw entry_error(zip_path, entry, refusal.what());
+    }
+}
+
 void unpack_entry(ArchiveContent& content, const ArchiveEntry& entry, const fs::path& extract_dir)
 {
-    const auto relative = clean_archive_entry_name(entry.name);
+    const auto relative = cleaned_name(content.zip_path(), entry);
     if (entry.names_folder()) {
         // A folder entry whose name cleans to nothing ("./", "../") names the extraction folder.
         safe_makedirs(relative.empty() ? extract_dir : extract_dir / relative);
@@ -141,15 +151,46 @@ void unpack_entries(const fs::path& zip_path, const fs::path& extract_dir, Entry
     }
 }
 
-// The text by which two targets are the same file on the platform the program runs on: Windows
-// compares names without regard to case, in every script; other systems compare them exactly.
-std::string target_identity(const fs::path& target)
+// The text by which two targets (UTF-8, as path_to_utf8 gives them) are the same file on the platform
+// the program runs on: Windows compares names without regard to case, in every script; other systems
+// compare them exactly.
+std::string target_identity(std::string_view target)
 {
 #ifdef _WIN32
-    return fold_case(path_to_utf8(target));
+    return fold_case(target);
 #else
-    return path_to_utf8(target);
+    return std::string(target);
 #endif
+}
+
+// The longest file or folder name, and the longest path, the system takes: in bytes on POSIX systems, in
+// UTF-16 units on Windows (through the long-path form).
+#ifdef _WIN32
+constexpr std::size_t NAME_LIMIT = 255;
+constexpr std::size_t PATH_LIMIT = 32767 - 5; // less the long-path prefix and the closing NUL
+constexpr std::string_view LIMIT_UNIT = "characters";
+#else
+constexpr std::size_t NAME_LIMIT = 255;
+constexpr std::size_t PATH_LIMIT = 4096 - 1;
+constexpr std::string_view LIMIT_UNIT = "bytes";
+#endif
+
+// Throws for an entry whose name the file system could not take, below `extract_dir`.
+void refuse_too_long_name(const fs::path& zip_path, const ArchiveEntry& entry, const fs::path& extract_dir,
+                          const fs::path& target)
+{
+    for (const auto& part : target) {
+        if (part.native().size() > NAME_LIMIT) {
+            throw entry_error(zip_path, entry,
+                              "its name holds a part longer than the " + std::to_string(NAME_LIMIT) + " " +
+                                  std::string(LIMIT_UNIT) + " a file or folder name may have");
+        }
+    }
+    if ((extract_dir / target).native().size() > PATH_LIMIT) {
+        throw entry_error(zip_path, entry,
+                          "its name, in the folder it is unpacked to, is longer than the " +
+                              std::to_string(PATH_LIMIT) + " " + std::string(LIMIT_UNIT) + " a path may have");
+    }
 }
 
 // The entry at `index`, from a walk of the directory from its start. For the sentences of refusals.
@@ -192,13 +233,75 @@ void refuse_repeated_targets(ArchiveDirectory& directory, const std::vector<std:
         if (!std::binary_search(suspects.begin(), suspects.end(), entry->index)) {
             continue;
         }
-        const auto [earlier, added] =
-            first_of_target.try_emplace(target_identity(clean_archive_entry_name(entry->name)), *entry);
+        const auto [earlier, added] = first_of_target.try_emplace(
+            target_identity(path_to_utf8(cleaned_name(directory.zip_path(), *entry))), *entry);
         if (!added) {
             throw entry_error(directory.zip_path(), *entry,
                               "it would be written to the same file as " +
                                   escape_control_characters(earlier->second.name));
         }
+    }
+}
+
+// The folders an entry's target needs (the folders of the path, and for a folder entry the path itself),
+// as prefixes of its UTF-8 text, for `visit` with each one's length.
+template <typename Visit> void for_each_folder(std::string_view target, bool names_folder, Visit&& visit)
+{
+    constexpr auto separator = static_cast<char>(fs::path::preferred_separator); // as path_to_utf8 writes it
+    for (auto at = target.find(separator); at != std::string_view::npos; at = target.find(separator, at + 1)) {
+        visit(at);
+    }
+    if (names_folder && !target.empty()) {
+        visit(target.size());
+    }
+}
+
+// Throws for an entry that would be written inside the target of a file entry: through a link that the
+// archive stores (a Unix symbolic link is unpacked as a file holding where it points), or below a plain
+// file. `file_hashes` are the sorted hashes of the file entries' case-folded targets; the entries whose
+// folders share one are read again and compared whole.
+void refuse_writes_through_files(ArchiveDirectory& directory,
+                                 const std::vector<std::pair<std::size_t, std::uint64_t>>& file_hashes)
+{
+    const auto hashed = [&](std::size_t hash) {
+        return std::binary_search(file_hashes.begin(), file_hashes.end(),
+                                  std::pair<std::size_t, std::uint64_t>{hash, 0},
+                                  [](const auto& left, const auto& right) { return left.first < right.first; });
+    };
+    // A folder that is also a file's target, with the first entry that needs it.
+    std::map<std::string, std::uint64_t> suspect_folders;
+    directory.rewind();
+    while (const auto entry = directory.next()) {
+        const auto target = path_to_utf8(cleaned_name(directory.zip_path(), *entry));
+        const auto folded = fold_case(target);
+        for_each_folder(folded, entry->names_folder(), [&](std::size_t length) {
+            if (hashed(std::hash<std::string_view>{}(std::string_view(folded).substr(0, length)))) {
+                suspect_folders.try_emplace(target_identity(std::string_view(target).substr(0, length)), entry->index);
+            }
+        });
+    }
+    if (suspect_folders.empty()) {
+        return;
+    }
+    std::optional<std::pair<std::uint64_t, ArchiveEntry>> first; // the entry writing through, and the file
+    directory.rewind();
+    while (const auto entry = directory.next()) {
+        if (entry->names_folder()) {
+            continue;
+        }
+        const auto found =
+            suspect_folders.find(target_identity(path_to_utf8(cleaned_name(directory.zip_path(), *entry))));
+        if (found != suspect_folders.end() && (!first || found->second < first->first)) {
+            first.emplace(found->second, *entry);
+        }
+    }
+    if (first) {
+        const auto& file = first->second;
+        throw entry_error(
+            directory.zip_path(), entry_at(directory, first->first),
+            file.names_link()
+                ? escape_control_characters(file.name) + " is a link; the package may not write through it"
+                : "it needs a folder where the archive has the file " + escape_control_characters(file.name));
     }
 }
 
@@ -210,13 +313,15 @@ struct ArchiveSurvey {
     bool may_repeat_targets = false;
 };
 
-// Reads the whole directory and every local header once, before anything is written, and refuses what
-// no honest archive holds: a damaged directory or one whose record count is false, a name with a NUL
-// (the system would cut it there), a local header that names another file than its record, entries
-// whose bytes overlap, and two file entries that would be written to the same file. Targets are compared
-// by a hash of their case-folded cleaned names, eight bytes an entry; only names that share a hash are
-// read again and compared whole.
-ArchiveSurvey survey(ArchiveDirectory& directory)
+// Reads the whole directory and every local header, before anything is written, and refuses what no
+// honest archive holds or no file system takes: a damaged directory or one whose record count is false,
+// a name that no cleaning makes acceptable (a control character, NUL included: the system would cut the
+// name there), a name too long for the file system, a local header that names another file than its
+// record, entries whose bytes overlap, two file entries that would be written to the same file, and an
+// entry written through a link or a file of the archive. Targets are compared by a hash of their
+// case-folded cleaned names, eight bytes an entry; only names that share a hash are read again and
+// compared whole.
+ArchiveSurvey survey(ArchiveDirectory& directory, const fs::path& extract_dir)
 {
     ArchiveSurvey result;
     ArchiveContent content(directory.zip_path());
@@ -225,15 +330,13 @@ ArchiveSurvey survey(ArchiveDirectory& directory)
     target_hashes.reserve(static_cast<std::size_t>(directory.entry_count()));
     extents.reserve(static_cast<std::size_t>(directory.entry_count()));
     while (const auto entry = directory.next()) {
-        if (entry->name.find('\0') != std::string::npos) {
-            throw entry_error(directory.zip_path(), *entry, "its name holds a NUL character");
-        }
+        const auto target = cleaned_name(directory.zip_path(), *entry);
+        refuse_too_long_name(directory.zip_path(), *entry, extract_dir, target);
         extents.emplace_back(content.extent(*entry), entry->index);
         if (!entry->names_folder()) {
             result.declared_size +=
                 std::min(entry->size, std::numeric_limits<std::uintmax_t>::max() - result.declared_size);
-            const auto folded = fold_case(path_to_utf8(clean_archive_entry_name(entry->name)));
-            target_hashes.emplace_back(std::hash<std::string>{}(folded), entry->index);
+            target_hashes.emplace_back(std::hash<std::string>{}(fold_case(path_to_utf8(target))), entry->index);
         }
     }
     refuse_overlapping_entries(directory, extents);
@@ -252,6 +355,7 @@ ArchiveSurvey survey(ArchiveDirectory& directory)
         refuse_repeated_targets(directory, suspects);
         result.may_repeat_targets = true;
     }
+    refuse_writes_through_files(directory, target_hashes);
     directory.rewind();
     return result;
 }
@@ -261,7 +365,7 @@ ArchiveSurvey survey(ArchiveDirectory& directory)
 void extract_zip(const fs::path& zip_path, const fs::path& extract_dir)
 {
     ArchiveDirectory directory(zip_path);
-    const auto archive = survey(directory);
+    const auto archive = survey(directory, extract_dir);
     require_free_disk_space(extract_dir, archive.declared_size);
     EntryQueue queue(directory);
     // Inflating is most of an install's work, so a second thread shares it where there is a second core.

@@ -16,10 +16,12 @@ namespace morvane {
 // ArchiveContent) for a file that is not a zip archive, a damaged archive or entry, an entry that needs a
 // password, and an entry that unpacks to more bytes than it declares (nothing past the declared size is
 // written); also for a file entry whose name cleans to nothing. Before anything is written, it throws
-// the same errors for what no honest archive holds: a directory with more or fewer records than its end
-// record declares, a name holding a NUL, a local header naming another file than its record, entries
-// whose bytes overlap, and two file entries that would be written to the same file (on Windows without
-// regard to case, in every script; elsewhere byte for byte). A failed write throws
+// the same errors for what no honest archive holds or no file system takes: a directory with more or
+// fewer records than its end record declares, a name holding a control character (NUL included), a
+// name or path longer than the system allows, a local header naming another file than its record,
+// entries whose bytes overlap, two file entries that would be written to the same file (on Windows
+// without regard to case, in every script; elsewhere byte for byte), and an entry that would be written
+// through a link the archive stores, or below one of its files. A failed write throws
 // std::filesystem::filesystem_error at once, naming the file.
 // Entries may be unpacked on two threads: after a failure no further entry is started (the one the
 // other thread is unpacking is finished), and the failure reported is that of the first failing entry in

@@ -32,4 +32,17 @@ BackupStore backup_store_paths(const fs::path& game_root, std::string_view key)
     };
 }
 
+std::vector<fs::path> shared_store_folders(const fs::path& game_root)
+{
+    return {get_game_backup_dir(game_root), backup_store_root(game_root)};
+}
+
+std::vector<fs::path> store_folders(const BackupStore& store)
+{
+    auto folders = shared_store_folders(store.game_root);
+    folders.insert(folders.end(),
+                   {store.key_dir, store.latest_dir, store.work_dir, store.staging_dir, store.retired_dir, store.kept_dir});
+    return folders;
+}
+
 } // namespace morvane

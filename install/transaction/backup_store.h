@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -40,5 +41,13 @@ std::filesystem::path backup_store_root(const std::filesystem::path& game_root);
 
 // The paths of the key's store below the normalised game folder; nothing is created.
 BackupStore backup_store_paths(const std::filesystem::path& game_root, std::string_view key);
+
+// The folders every key's store lies in, outermost first: Backup and Backup/Morvane-Updater.
+std::vector<std::filesystem::path> shared_store_folders(const std::filesystem::path& game_root);
+
+// Every folder of the key's store, outermost first: the shared ones, the key folder, "latest", and the
+// work folder with the folders in it. A folder the store gains is listed here, so that the link check of
+// installs, restores and recovery covers it.
+std::vector<std::filesystem::path> store_folders(const BackupStore& store);
 
 } // namespace morvane

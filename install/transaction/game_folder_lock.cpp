@@ -6,9 +6,11 @@
 #include <thread>
 #include <utility>
 
+#include "core/errors.h"
 #include "core/fs/folders.h"
 #include "core/paths.h"
 #include "install/transaction/backup_store.h"
+#include "install/transaction/link_guard.h"
 
 namespace morvane {
 
@@ -37,6 +39,11 @@ constexpr auto RETRY_INTERVAL = std::chrono::milliseconds(50);
 GameFolderLock::GameFolderLock(const fs::path& game_root, Unlocked)
     : lock_path_(backup_store_root(normalize_path(game_root)) / "updater.lock")
 {
+    // The lock, and the store beside it, would lie elsewhere.
+    const auto root = normalize_path(game_root);
+    if (const auto link = find_folder_leading_out(root, shared_store_folders(root))) {
+        throw UserError(write_through_link_sentence("updater", *link));
+    }
 }
 
 GameFolderLock::GameFolderLock(const fs::path& game_root, const std::function<void()>& on_wait)

@@ -14,7 +14,9 @@ namespace morvane {
 // Holds the lock file "updater.lock" in the game's Backup/Morvane-Updater folder (created when missing)
 // for the object's lifetime. The whole game folder is locked, not one key, because the nightly package
 // and the renderer of RE9 change the same files. A thread that already holds the lock of the folder
-// takes it again at once, so an operation may call another that locks too.
+// takes it again at once, so an operation may call another that locks too. Throws UserError "The updater
+// would write through a link out of the game folder: {linked folder} leads to {where}." when Backup or
+// Backup/Morvane-Updater leads out of the game folder through a link, before anything is created.
 class GameFolderLock {
 public:
     // Waits until the lock is free; calls `on_wait` once first when it has to wait.

@@ -1,5 +1,6 @@
 #include "install/transaction/recovery.h"
 
+#include <optional>
 #include <system_error>
 
 #include "core/errors.h"
@@ -12,6 +13,7 @@
 #include "install/transaction/game_folder_lock.h"
 #include "install/transaction/install_transaction.h"
 #include "install/transaction/journal_refusal.h"
+#include "install/transaction/link_guard.h"
 #include "install/transaction/restore_transaction.h"
 #include "install/transaction/transaction_files.h"
 #include "install/transaction/transaction_journal.h"
@@ -20,13 +22,15 @@ namespace morvane {
 
 namespace {
 
-// The key folders of the store: every folder directly below it.
+// The key folders of the store: every folder directly below it, and every link to one, which the link
+// check then looks at.
 std::vector<std::string> key_names(const fs::path& store_root)
 {
     std::vector<std::string> keys;
     std::error_code error;
     for (const auto& entry : list_folder(store_root, error)) {
-        if (entry.type == EntryType::folder) {
+        if (entry.type == EntryType::folder ||
+            (entry.type == EntryType::link && is_folder(store_root / entry.name, error))) {
             keys.push_back(path_to_utf8(entry.name));
         }
     }
@@ -58,9 +62,27 @@ void remove_leftover_temporaries(const fs::path& key_dir)
     }
 }
 
+// Whether the key's store holds an operation that an ended process left unfinished.
+bool has_unfinished_operation(const BackupStore& store)
+{
+    return exists_no_follow(store.journal_path) || exists_no_follow(store.work_dir) ||
+           is_incomplete_kept_package(store);
+}
+
 std::string recover_key(const fs::path& game_root, const std::string& key)
 {
     const auto store = backup_store_paths(game_root, key);
+    // Behind a link out of the game folder lies no store of this folder's: nothing there is followed or
+    // changed, and the record of an operation left unfinished there, or its staged backups, stop the
+    // folder, as an untrusted journal does.
+    if (const auto link = find_folder_leading_out(game_root, store_folders(store))) {
+        if (exists_no_follow(store.journal_path) || exists_no_follow(store.changes_marker_path)) {
+            throw UserError(stopped_folder_sentence(
+                store, "What an interrupted install or restore left lies behind a link out of the game folder: " +
+                           path_to_utf8(link->linked_folder) + " leads to " + path_to_utf8(link->leads_to) + "."));
+        }
+        return {};
+    }
     std::string sentence;
     if (const auto journal = read_journal(store)) {
         if (journal->operation == "install") {
@@ -88,7 +110,7 @@ std::string recover_key(const fs::path& game_root, const std::string& key)
     }
     remove_leftover_temporaries(store.key_dir);
     std::error_code error;
-    if (is_folder(store.key_dir, error) && is_empty_folder(store.key_dir, error)) {
+    if (entry_type(store.key_dir, error) == EntryType::folder && is_empty_folder(store.key_dir, error)) {
         count_change_step();
         remove_entry(store.key_dir, error);
     }
@@ -105,7 +127,12 @@ std::vector<std::string> recover_game_folder(const fs::path& game_root_path, con
     if (!is_folder(store_root)) {
         return sentences;
     }
-    const GameFolderLock lock(game_root, on_wait);
+    // The lock lies in the store's shared folder: not taken through a link out of the game folder, where
+    // the keys are only read, never changed.
+    std::optional<GameFolderLock> lock;
+    if (!find_folder_leading_out(game_root, shared_store_folders(game_root))) {
+        lock.emplace(game_root, on_wait);
+    }
     for (const auto& key : key_names(store_root)) {
         if (auto sentence = recover_key(game_root, key); !sentence.empty()) {
             sentences.push_back(std::move(sentence));
@@ -118,9 +145,7 @@ bool needs_recovery(const fs::path& game_root_path)
 {
     const auto store_root = backup_store_root(normalize_path(game_root_path));
     for (const auto& key : key_names(store_root)) {
-        const auto store = backup_store_paths(normalize_path(game_root_path), key);
-        if (exists_no_follow(store.journal_path) || exists_no_follow(store.work_dir) ||
-            is_incomplete_kept_package(store)) {
+        if (has_unfinished_operation(backup_store_paths(normalize_path(game_root_path), key))) {
             return true;
         }
     }

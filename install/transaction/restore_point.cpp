@@ -1,6 +1,5 @@
 #include "install/transaction/restore_point.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "core/errors.h"
 #include "core/fs/entry_status.h"
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
 #include "core/text.h"
 
 namespace morvane {
@@ -36,14 +36,6 @@ bool is_false_like(const Json& value)
     return false;
 }
 
-// A component Windows would read as the parent folder: "..", and ".." with trailing dots or spaces.
-bool names_parent(std::string_view component)
-{
-    const auto last = component.find_last_not_of(". ");
-    const auto dots = component.find("..");
-    return last == std::string_view::npos && dots != std::string_view::npos;
-}
-
 // The file list of the manifest member, or none when it is present but not an array of texts.
 std::optional<PathList> file_list(const Json& manifest, const char* member)
 {
@@ -64,42 +56,7 @@ std::optional<PathList> file_list(const Json& manifest, const char* member)
     return texts;
 }
 
-bool is_control_character(char c)
-{
-    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
-}
-
 } // namespace
-
-bool is_inside_game_folder(std::string_view relative_path)
-{
-    // A NUL ends the name the file system sees, so "a.dll\0x" would act on "a.dll"; other control
-    // characters have no place in a file name of a game folder.
-    if (std::any_of(relative_path.begin(), relative_path.end(), is_control_character)) {
-        return false;
-    }
-    if (relative_path.starts_with('/') || relative_path.starts_with('\\')) {
-        return false;
-    }
-    const bool has_drive =
-        relative_path.size() >= 2 && relative_path[1] == ':' &&
-        ((relative_path[0] >= 'A' && relative_path[0] <= 'Z') || (relative_path[0] >= 'a' && relative_path[0] <= 'z'));
-    if (has_drive) {
-        return false;
-    }
-    // A path without a named component ("", ".", "./.") names the game folder itself, never a file in it.
-    bool names_something = false;
-    while (!relative_path.empty()) {
-        const auto end = relative_path.find_first_of("/\\");
-        const auto component = relative_path.substr(0, end);
-        if (names_parent(component)) {
-            return false;
-        }
-        names_something = names_something || (!component.empty() && component != ".");
-        relative_path = end == std::string_view::npos ? std::string_view{} : relative_path.substr(end + 1);
-    }
-    return names_something;
-}
 
 bool offers_restore_point(const Json& manifest)
 {

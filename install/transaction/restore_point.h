@@ -35,15 +35,10 @@ bool offers_restore_point(const Json& manifest);
 // Whether the key's manifest can be read and offers its restore point; never throws.
 bool has_active_restore_point(const BackupStore& store);
 
-// False for a path that is absolute or rooted, carries a drive or UNC prefix, has a ".." component
-// (with "/" and "\" both taken as separators, on every platform), holds a control character (NUL
-// included) or names the game folder itself (empty, or "." components only).
-bool is_inside_game_folder(std::string_view relative_path);
-
 // Reads the key's manifest and checks, in this order: it exists; it is a non-empty JSON object whose
 // file lists are arrays of texts; it is active (a missing "restore_available" counts as active); every
-// listed path stays inside the game folder; "latest" is a folder. Throws UserError with the matching
-// sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
+// listed path stays inside the game folder (is_inside_game_folder); "latest" is a folder. Throws UserError with the
+// matching sentence, or "The restore manifest lists a path outside the game folder: {path}" (control characters of the
 // path shown as \u00XX). Touches nothing.
 RestorePoint open_restore_point(const BackupStore& store, const RestoreSentences& sentences);
 

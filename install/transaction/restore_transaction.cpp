@@ -64,7 +64,8 @@ void complete_restore(const fs::path& game_root, const BackupStore& store, const
     }
     sync_file_system(store.key_dir);
     remove_journal(store);
-    if (is_folder(store.key_dir, error) && is_empty_folder(store.key_dir, error)) {
+    // Only the updater's own folder: a link standing in its place is the player's.
+    if (entry_type(store.key_dir, error) == EntryType::folder && is_empty_folder(store.key_dir, error)) {
         count_change_step();
         remove_entry(store.key_dir, error);
     }

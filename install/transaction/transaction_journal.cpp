@@ -12,11 +12,11 @@
 #include "core/fs/file_operations.h"
 #include "core/json/json_object_writer.h"
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
 #include "core/text.h"
 #include "install/transaction/change_steps.h"
 #include "install/transaction/journal_refusal.h"
 #include "install/transaction/link_guard.h"
-#include "install/transaction/restore_point.h"
 
 namespace morvane {
 

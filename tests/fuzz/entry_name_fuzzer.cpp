@@ -1,12 +1,17 @@
-// Cleaning an archive entry's stored name into the relative path it is written to. Invariants: the
-// result is relative and stays below the extraction folder (no root, drive, empty, "." or ".."
-// component), no component holds a character Windows forbids in a file name or ends in a dot or a space,
-// and cleaning is stable: the cleaned name, stored again, cleans to itself.
+// Cleaning an archive entry's stored name into the relative path it is written to. Invariants: only a
+// name holding a control character is refused; the result is relative and stays below the extraction
+// folder (no root, drive, empty, "." or ".." component), no component holds a character Windows forbids
+// in a file name or ends in a dot or a space, a result that is not empty passes the rule restores and
+// recovery check recorded paths by, and cleaning is stable: the cleaned name, stored again, cleans to
+// itself.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
+#include "core/text.h"
 #include "fuzz_support.h"
 #include "install/archive/entry_name.h"
 
@@ -15,7 +20,18 @@ using namespace morvane;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto stored = fuzz::as_text(data, size);
-    const auto cleaned = clean_archive_entry_name(stored);
+    std::filesystem::path cleaned;
+    try {
+        cleaned = clean_archive_entry_name(stored);
+    } catch (const RefusedEntryName&) {
+        if (std::none_of(stored.begin(), stored.end(), [](char c) { return is_control_character(c); })) {
+            fuzz::fail("only a name holding a control character is refused", stored);
+        }
+        return 0;
+    }
+    if (!cleaned.empty() && !is_inside_game_folder(path_to_utf8(cleaned))) {
+        fuzz::fail("a cleaned name passes the rule a restore checks recorded paths by", stored);
+    }
     if (cleaned.has_root_name() || cleaned.has_root_directory()) {
         fuzz::fail("a cleaned name is relative", stored);
     }

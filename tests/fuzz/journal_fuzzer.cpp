@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/relative_path_rule.h"
 #include "fuzz_support.h"
 #include "install/transaction/backup_store.h"
-#include "install/transaction/restore_point.h"
 #include "install/transaction/transaction_journal.h"
 
 using namespace morvane;

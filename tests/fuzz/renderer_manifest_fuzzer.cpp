@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
 #include "fuzz_support.h"
 #include "install/renderer_digests.h"
 #include "install/transaction/backup_store.h"

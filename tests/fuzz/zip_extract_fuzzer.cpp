@@ -2,6 +2,8 @@
 // - nothing is written beside the extraction folder, and nothing at all when the directory is damaged;
 // - the folder holds only regular files and folders, every file named by a file entry's cleaned name
 //   (a name the file system reads otherwise, cut at a NUL say, is a file no entry names);
+// - every path written passes the rule restores and recovery check a recorded path by
+//   (is_inside_game_folder), so an install can always be undone;
 // - no file is larger than the largest size declared by the entries naming it;
 // - after a successful extraction, every file entry's target holds the declared size of one of the
 //   entries naming it, and no two entries' data overlap in the archive.
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/relative_path_rule.h"
 #include "fuzz_support.h"
 #include "install/archive/entry_name.h"
 #include "install/archive/zip_archive.h"
@@ -29,7 +32,7 @@ namespace {
 constexpr std::uint64_t DECLARED_BUDGET = 64 * 1024 * 1024;
 
 struct Listing {
-    bool damaged = false;
+    bool damaged = false; // or holding a name that no cleaning makes acceptable
     std::uint64_t declared = 0;
     std::map<std::string, std::uint64_t> largest_size; // cleaned file name -> largest declared size
     std::map<std::string, std::set<std::uint64_t>> sizes;
@@ -121,6 +124,9 @@ void check_folder(const fs::path& root, const fs::path& out, const Listing& list
     std::set<std::string> seen;
     for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it) {
         const auto relative = it->path().lexically_relative(out).generic_string();
+        if (!is_inside_game_folder(relative)) {
+            fuzz::fail("every path written passes the rule a restore checks recorded paths by", relative);
+        }
         const auto status = it->symlink_status();
         if (fs::is_directory(status)) {
             if (!listing.folders.contains(relative)) {

@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fuzz::fail("entry names are UTF-8", entry->name);
             }
             listed.push_back({entry->name, entry->size, entry->local_header_offset});
-            clean_archive_entry_name(entry->name);
+            try {
+                clean_archive_entry_name(entry->name);
+            } catch (const RefusedEntryName&) {
+                // The extraction refuses such a name; the record is read all the same.
+            }
             if (entry->names_folder() || entry->size > budget) {
                 continue;
             }

@@ -247,6 +247,26 @@ INSTANTIATE_TEST_SUITE_P(
             [](CrashTest& test) { backup_and_install("RE2", *test.nightly, test.game()); },
             [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
         },
+        // Names that cleaning changes: what the journal records is what recovery accepts.
+        CrashScenario{
+            "NightlyInstallOfCleanedNames",
+            [](CrashTest& test) {
+                test.write_files({{"a.dll", "original a"}, {"_Aux/_NUL.txt", "original device file"}});
+                backup_and_install("RE2", test.make_nightly({{"a.dll", "nightly 1 a"}}, {{"v.txt", "1"}}), test.game());
+                test.nightly = test.make_nightly({{"a.dll", "nightly 2 a"},
+                                                  {"Aux/NUL.txt", "device name"},
+                                                  {"ab:c*d?.txt", "forbidden characters"},
+                                                  {"dir. /x.dll. ", "trailing dots and spaces"},
+                                                  {"..\\..\\climb.dll", "climbs out"},
+                                                  {"C:\\drive\\d.dll", "drive letter"},
+                                                  {"\xC3\xBCn\xC3\xAF/\xC3\xA7\xC3\xB8"
+                                                   "d\xC3\xA9.dll",
+                                                   "UTF-8"}},
+                                                 {{"v.txt", "2"}});
+            },
+            [](CrashTest& test) { backup_and_install("RE2", *test.nightly, test.game()); },
+            [](CrashTest& test) { restore_previous_install("RE2", test.game()); },
+        },
         CrashScenario{
             "NightlyPackageKept",
             [](CrashTest& test) {

@@ -258,6 +258,20 @@ TEST_F(NightlyInstall, InstallingTheInstalledBuildAgainChangesNothing)
     EXPECT_TRUE(temp_files_empty());
 }
 
+// A release's assets may be uploaded again under the same addresses and tag: one changed file is enough
+// for the package to be installed.
+TEST_F(NightlyInstall, AReuploadedPackageWithOneFileChangedIsInstalled)
+{
+    write_game_files({{"a.dll", "original a"}, {"b.dll", "original b"}});
+    install(nightly_release({{"a.dll", "nightly a"}, {"b.dll", "nightly b"}}, {{"v.txt", "v"}}));
+
+    install(nightly_release({{"a.dll", "nightly a"}, {"b.dll", "nightly b, rebuilt"}}, {{"v.txt", "v"}}));
+
+    EXPECT_EQ(game_file("b.dll"), "nightly b, rebuilt");
+    EXPECT_EQ(latest(),
+              (std::map<std::string, std::string>{{"a.dll", "nightly a"}, {"b.dll", "nightly b"}, {"v.txt", "v"}}));
+}
+
 TEST_F(NightlyInstall, FailedVrDownloadLeavesEverythingAsItWas)
 {
     install_first_package();
@@ -305,7 +319,7 @@ struct HostileTargetCase {
     const char* label;
     std::string entry_name; // in "Morvane.zip", beside a top-level file so no folder is unwrapped
     std::string refused_target;
-    bool mods_links_to_backup = false;
+    std::string mods_links_to = {}; // the folder below the game folder that a link "mods" leads to
 };
 
 class NightlyInstallHostileTarget : public NightlyInstall, public ::testing::WithParamInterface<HostileTargetCase> {};
@@ -314,12 +328,12 @@ class NightlyInstallHostileTarget : public NightlyInstall, public ::testing::Wit
 // over the player's original.
 TEST_P(NightlyInstallHostileTarget, IsRefusedBeforeAnythingChanges)
 {
-    if (GetParam().mods_links_to_backup && !symbolic_links_supported()) {
+    if (!GetParam().mods_links_to.empty() && !symbolic_links_supported()) {
         GTEST_SKIP() << "this system does not let the test make symbolic links";
     }
     install_first_package();
-    if (GetParam().mods_links_to_backup) {
-        fs::create_directory_symlink(game_root_ / "Backup", game_root_ / "mods");
+    if (!GetParam().mods_links_to.empty()) {
+        fs::create_directory_symlink(game_root_ / GetParam().mods_links_to, game_root_ / "mods");
     }
     const auto before = snapshot_tree(game_root_);
     const auto release =
@@ -341,7 +355,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Backup/Morvane-Updater/RE9-Fennick/latest/dinput8.dll"},
                       HostileTargetCase{"FileInPlaceOfTheStore", "Backup/Morvane-Updater", "Backup/Morvane-Updater"},
                       HostileTargetCase{"ThroughALinkedFolder", "mods/Morvane-Updater/RE2/latest/a.dll",
-                                        "mods/Morvane-Updater/RE2/latest/a.dll", true}),
+                                        "mods/Morvane-Updater/RE2/latest/a.dll", "Backup"},
+                      HostileTargetCase{"ThroughALinkToTheStore", "mods/RE2/planted.dll", "mods/RE2/planted.dll",
+                                        "Backup/Morvane-Updater"},
+                      HostileTargetCase{"ThroughALinkIntoTheBackups", "mods/a.dll", "mods/a.dll",
+                                        "Backup/Morvane-Updater/RE2/latest"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A file standing where the package needs a folder fails the copy pass even for root. A dangling link

@@ -102,6 +102,10 @@ TEST_F(Renderer, RefusesBadReleasesAndGameFolders)
     auto no_url = good;
     no_url.asset.download_url = nullptr;
     EXPECT_EQ(error_text([&] { install(no_url); }), "The current Fennick release asset is missing download details.");
+    auto unusable_name = good;
+    unusable_name.asset.name = "RE9_AFW\a.zip"; // the download is kept under it
+    EXPECT_EQ(error_text([&] { install(unusable_name); }),
+              "The current Fennick release asset is missing download details.");
     EXPECT_EQ(error_text([&] { backup_and_install_fennick(good, game_root_ / "missing"); }),
               "The selected RE9 folder does not exist.");
     EXPECT_EQ(error_text([&] {
@@ -156,6 +160,30 @@ TEST_F(Renderer, CopyFailurePutsTheGameFolderBack)
     EXPECT_EQ(after.erase("Backup") + after.erase("Backup/Morvane-Updater") + after.erase(KEY_DIR), 3u);
     EXPECT_EQ(after, before);
     EXPECT_TRUE(temp_files_empty());
+}
+
+// A link standing as the plug-in is the player's: an install that fails puts it back, and so does the
+// restore of one that succeeded.
+TEST_F(Renderer, APluginLinkComesBackAfterAFailedInstallAndAfterARestore)
+{
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    write_game_files({{"dinput8.dll", "VR mod"}, {KEY_DIR + "/manifest.json/blocker", ""}});
+    fs::create_symlink("elsewhere/FNAFWPlugin.dll", game_root_ / "FNAFWPlugin.dll");
+    const auto before = snapshot_tree(game_root_);
+    const auto release = fennick_release({{"dinput8.dll", "proxy"}, {"FNAFWPlugin.dll", "plugin"}});
+
+    EXPECT_NE(error_text([&] { install(release); }), "<no error>") << "a folder stands where the manifest goes";
+    EXPECT_EQ(snapshot_tree(game_root_), before);
+
+    fs::remove_all(key_dir() / "manifest.json");
+    const auto manifest = install(release);
+    EXPECT_EQ(manifest["overwritten_files"], Json({"dinput8.dll", "FNAFWPlugin.dll"}));
+    EXPECT_EQ(game_file("FNAFWPlugin.dll"), "plugin");
+    restore();
+    EXPECT_EQ(fs::read_symlink(game_root_ / "FNAFWPlugin.dll"), "elsewhere/FNAFWPlugin.dll");
+    EXPECT_EQ(game_file("dinput8.dll"), "VR mod");
 }
 
 TEST_F(Renderer, RestoreRefusals)

@@ -32,6 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Names, CaseFolding,
                                                     true}, // simple folding, not "ss"
                                            FoldCase{"Deseret", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},
                                            FoldCase{"EveryOtherInARun", "\xC4\x80\xC4\x82", "\xC4\x81\xC4\x83", true},
+                                           // NTFS upper-cases the dotless i to I, like i.
+                                           FoldCase{"DotlessI", "\xC4\xB1.dll", "I.DLL", true},
+                                           FoldCase{"DottedCapitalI", "\xC4\xB0", "i", false},
                                            FoldCase{"NoFoldingForSs", "\xC3\x9F", "ss", false},
                                            FoldCase{"DifferentLetters", "\xC3\xA4.dll", "a.dll", false},
                                            FoldCase{"NeighbourOfARun", "\xC4\x81", "\xC4\x82", false}),

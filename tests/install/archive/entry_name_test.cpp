@@ -24,6 +24,8 @@ TEST_P(EntryNameCleaning, GivesTheExpectedPath)
 // name would "extract" without anything reaching the disk.
 INSTANTIATE_TEST_SUITE_P(DeviceNames, EntryNameCleaning,
                          ::testing::Values(EntryNameCase{"Bare", "CON", "_CON"},
+                                           EntryNameCase{"ConsoleInput", "CONIN$", "_CONIN$"},
+                                           EntryNameCase{"ConsoleOutputWithExtension", "conout$.txt", "_conout$.txt"},
                                            EntryNameCase{"LowerCaseWithExtension", "nul.txt", "_nul.txt"},
                                            EntryNameCase{"SeveralExtensions", "Aux.tar.gz", "_Aux.tar.gz"},
                                            EntryNameCase{"NumberedInFolder", "bin/COM1.dll", "bin/_COM1.dll"},
@@ -38,6 +40,35 @@ INSTANTIATE_TEST_SUITE_P(DeviceNames, EntryNameCleaning,
                                            EntryNameCase{"DeviceAsExtensionIsNoDevice", "readme.con", "readme.con"},
                                            EntryNameCase{"ForbiddenCharacterEndsTheDevice", "nul:", "nul_"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct RefusedNameCase {
+    const char* label;
+    std::string stored_name;
+    std::string reason;
+};
+
+class EntryNameRefusal : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// A restore point listing such a name could never be used: no cleaning may let one through.
+TEST_P(EntryNameRefusal, GivesItsReason)
+{
+    try {
+        clean_archive_entry_name(GetParam().stored_name);
+        ADD_FAILURE() << "cleaned without a refusal";
+    } catch (const RefusedEntryName& refusal) {
+        EXPECT_EQ(refusal.what(), GetParam().reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlCharacters, EntryNameRefusal,
+    ::testing::Values(RefusedNameCase{"Nul", std::string("a.dll\0x", 7), "its name holds a NUL character"},
+                      RefusedNameCase{"Bell", "bell\x07.txt", "its name holds a control character"},
+                      RefusedNameCase{"UnitSeparatorInFolder", "bin\x1F/x.dll", "its name holds a control character"},
+                      RefusedNameCase{"Delete", "\x7F", "its name holds a control character"},
+                      RefusedNameCase{"CarriageReturnBeforeATrailingDot", "x\r.",
+                                      "its name holds a control character"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace morvane::testing

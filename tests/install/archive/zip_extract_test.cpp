@@ -338,6 +338,58 @@ std::string three_long_named_entries()
     return build_raw_zip({{std::string(60, 'a'), "1"}, {std::string(60, 'b'), "2"}, {std::string(60, 'c'), "3"}});
 }
 
+// A symbolic link as Unix tools store one: its content is where it points.
+RawZipEntry link_entry(const std::string& name, const std::string& points_to)
+{
+    return {.stored_name = name, .content = points_to, .unix_mode = 0120777};
+}
+
+// The longest name, and path, the system takes, as the refusals give them.
+#ifdef _WIN32
+const std::string NAME_LIMIT = "255 characters";
+const std::string PATH_LIMIT = "32762 characters";
+constexpr std::size_t FOLDERS_BEYOND_PATH_LIMIT = 170; // of 200 characters each
+#else
+const std::string NAME_LIMIT = "255 bytes";
+const std::string PATH_LIMIT = "4095 bytes";
+constexpr std::size_t FOLDERS_BEYOND_PATH_LIMIT = 21;
+#endif
+
+std::string path_beyond_the_limit()
+{
+    std::string name;
+    for (std::size_t folder = 0; folder < FOLDERS_BEYOND_PATH_LIMIT; ++folder) {
+        name += std::string(200, 'd') + "/";
+    }
+    return name + "x.dll";
+}
+
+// The archive after `prefix`, the way a self-extracting program carries one. With `offsets_count_it`,
+// every offset the archive records is moved by the prefix's length, as tools that make such programs do.
+std::string after_other_data(const std::string& prefix, std::string archive, bool offsets_count_it)
+{
+    const auto add_prefix_at = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) {
+            value = value << 8 | static_cast<unsigned char>(archive[at + static_cast<std::size_t>(i)]);
+        }
+        value += static_cast<std::uint32_t>(prefix.size());
+        for (int i = 0; i < 4; ++i) {
+            archive[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+        }
+    };
+    if (offsets_count_it) {
+        for (auto record = archive.find("PK\x01\x02"); record != std::string::npos;
+             record = archive.find("PK\x01\x02", record + 1)) {
+            add_prefix_at(record + 42); // the local header's offset
+        }
+        add_prefix_at(archive.rfind("PK\x05\x06") + 16); // the directory's offset
+    }
+    return prefix + archive;
+}
+
+const std::string SELF_EXTRACTOR = "#!/bin/sh\necho unpacking...\nexit 0\n";
+
 INSTANTIATE_TEST_SUITE_P(
     ZipExtract, HostileArchive,
     ::testing::Values(
@@ -355,6 +407,52 @@ INSTANTIATE_TEST_SUITE_P(
         HostileArchiveCase{"LocalHeaderNamesAnotherFile",
                            build_raw_zip({{"a.txt", "a"}, {"b.txt", "b", true, "", 0, {}, {}, "../b.txt"}}),
                            "Could not extract b.txt from archive {archive}: its local header names another file"},
+        HostileArchiveCase{"LocalHeaderNamesAnotherFileOfTheSameLength",
+                           build_raw_zip({{"a.txt", "a"}, {"b.txt", "b", true, "", 0, {}, {}, "c.txt"}}),
+                           "Could not extract b.txt from archive {archive}: its local header names another file"},
+        // Restores and recovery refuse a recorded path with a control character: an install that wrote
+        // one could never be undone.
+        HostileArchiveCase{
+            "TabInName", build_raw_zip({{"ok.txt", "ok"}, {"a\tb.txt", "x"}}),
+            "Could not extract a\\u0009b.txt from archive {archive}: its name holds a control character"},
+        HostileArchiveCase{"NewlineInFolderName", build_raw_zip({{"dir\nname/x.txt", "x"}}),
+                           "Could not extract dir\\u000Aname/x.txt from archive {archive}: its name holds a control "
+                           "character"},
+        HostileArchiveCase{"StartOfHeadingInFolderEntry", build_raw_zip({{"bin\x01/", ""}}),
+                           "Could not extract bin\\u0001/ from archive {archive}: its name holds a control character"},
+        HostileArchiveCase{"DeleteInName", build_raw_zip({{"x\x7F.dll", "x"}}),
+                           "Could not extract x\\u007F.dll from archive {archive}: its name holds a control character"},
+        HostileArchiveCase{"NameLongerThanTheSystemTakes",
+                           build_raw_zip({{"bin/" + std::string(300, 'n') + ".dll", "x"}}),
+                           "Could not extract bin/" + std::string(300, 'n') +
+                               ".dll from archive {archive}: its name "
+                               "holds a part longer than the " +
+                               NAME_LIMIT + " a file or folder name may have"},
+        HostileArchiveCase{"PathLongerThanTheSystemTakes", build_raw_zip({{path_beyond_the_limit(), "x"}}),
+                           "Could not extract " + path_beyond_the_limit() +
+                               " from archive {archive}: its name, in "
+                               "the folder it is unpacked to, is longer than the " +
+                               PATH_LIMIT + " a path may have"},
+        // A link is unpacked as a file holding where it points; what the package writes through it
+        // would otherwise fail with the system's "File exists".
+        HostileArchiveCase{"WriteThroughALink",
+                           build_raw_zip({link_entry("natives", "../../outside"), {"natives/x64/a.pak", "x"}}),
+                           "Could not extract natives/x64/a.pak from archive {archive}: natives is a link; the "
+                           "package may not write through it"},
+        HostileArchiveCase{"WriteThroughALinkListedLater",
+                           build_raw_zip({{"natives/x64/", ""}, {"other.txt", "o"}, link_entry("natives", "/")}),
+                           "Could not extract natives/x64/ from archive {archive}: natives is a link; the package may "
+                           "not write through it"},
+        HostileArchiveCase{"WriteBelowAFile", build_raw_zip({{"a.dll", "file"}, {"a.dll/b.dll", "x"}}),
+                           "Could not extract a.dll/b.dll from archive {archive}: it needs a folder where the archive "
+                           "has the file a.dll"},
+        HostileArchiveCase{"OtherDataBefore", after_other_data(SELF_EXTRACTOR, build_raw_zip({{"a.txt", "a"}}), false),
+                           "Could not open archive {archive}: it begins after 35 bytes of other data (a "
+                           "self-extracting program, say) that its offsets do not count"},
+        HostileArchiveCase{"OtherDataBeforeZip64",
+                           SELF_EXTRACTOR + build_raw_zip({{"a.txt", "a"}, {"b.txt", "b"}}, true),
+                           "Could not open archive {archive}: it begins after 35 bytes of other data (a "
+                           "self-extracting program, say) that its offsets do not count"},
         // Each further record of the same data would unpack it once more.
         HostileArchiveCase{"RecordsSharingData",
                            build_raw_zip({{"big.bin", std::string(4096, 'z')},
@@ -375,6 +473,38 @@ INSTANTIATE_TEST_SUITE_P(
                            "Could not open archive {archive}: its central directory holds fewer records than its end "
                            "record declares"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The archive with bytes of no record between its central directory and its end record, its offsets
+// still right. They are as many as the first record's, so that a record also starts that far into the
+// directory: the directory's place is not to be guessed from its end.
+std::string with_bytes_before_end_record(std::string archive)
+{
+    const auto directory = archive.find("PK\x01\x02");
+    const auto second_record = archive.find("PK\x01\x02", directory + 1);
+    return archive.insert(archive.rfind("PK\x05\x06"), std::string(second_record - directory, '-'));
+}
+
+class OtherBytesAround : public ::testing::TestWithParam<std::string (*)()> {};
+
+// Offsets that count the bytes around the archive are right: its entries are found where they say.
+TEST_P(OtherBytesAround, LeaveAnArchiveWhoseOffsetsCountThemReadable)
+{
+    TempDir workspace;
+    const auto archive = workspace.write_file("archive.zip", GetParam()());
+    extract_zip(archive, workspace / "out");
+    EXPECT_EQ(snapshot_tree(workspace / "out"),
+              (std::map<std::string, std::string>{{"a.txt", "alpha"}, {"b.txt", "beta"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZipExtract, OtherBytesAround,
+    ::testing::Values(
+        [] {
+            return after_other_data(SELF_EXTRACTOR, build_raw_zip({{"a.txt", "alpha"}, {"b.txt", "beta"}}), true);
+        },
+        [] {
+            return with_bytes_before_end_record(build_raw_zip({{"a.txt", "alpha"}, {"b.txt", "beta"}}));
+        }));
 
 #ifndef _WIN32 // the small file system is a tmpfs in a Linux mount namespace
 class ZipExtractOnSmallDisk : public ::testing::Test {

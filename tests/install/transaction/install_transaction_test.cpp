@@ -72,6 +72,29 @@ TEST(InstallTransaction, AnUndoThatCannotPutAFileBackKeepsTheBackupsUntilRecover
                                                   {"c", "a file where the package needs a folder"}}));
 }
 
+// What the caller chose not to back up is new, whatever stands at its place: an undo takes the new file
+// away again rather than leave it behind.
+TEST(InstallTransaction, AnUndoRemovesANewFileInstalledOverAnEntryThatWasNotBackedUp)
+{
+    if (!symbolic_links_supported()) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
+    }
+    TempDir workspace;
+    const auto game = workspace.make_dir("game");
+    fs::create_symlink("missing.dll", game / "p.dll");
+    const auto store = backup_store_paths(game, "RE2");
+    workspace.write_file("game/Backup/Morvane-Updater/RE2/manifest.json/blocker", "");
+    InstallTransaction transaction(game, store, "install into RE2");
+    transaction.begin();
+    transaction.install_file(workspace.write_file("package/p.dll", "installed"), "p.dll");
+
+    EXPECT_THROW(transaction.commit([](AtomicFileWriter& file) { file.write("{}"); }), std::exception)
+        << "a folder stands where the manifest goes";
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game / "p.dll")));
+    EXPECT_FALSE(fs::exists(store.work_dir));
+}
+
 TEST(InstallTransaction, RecoveryAfterTheCommitPointMakesTheStagedBackupsTheRestorePoint)
 {
     TempDir game;
