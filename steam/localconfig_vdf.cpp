@@ -31,6 +31,8 @@ struct LocatedOption {
 
 LocatedOption locate_option(std::string_view text, const EntryPath& path)
 {
+    // The client ends its lines with LF (or CR LF). A carriage return of its own could join a line break
+    // the change writes into a CR LF, which taking the change out would then not find again.
     for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
         if (at + 1 == text.size() || text[at + 1] != '\n') {
             throw UserError("it holds a carriage return that ends no line");
@@ -42,6 +44,7 @@ LocatedOption locate_option(std::string_view text, const EntryPath& path)
     }
     LocatedOption located;
     located.entries = std::move(std::get<std::vector<VdfNode>>(parsed));
+    // Entries the change adds end their lines as the file's first line does.
     const std::size_t first_break = text.find('\n');
     located.line_end =
         first_break != std::string_view::npos && first_break > 0 && text[first_break - 1] == '\r' ? "\r\n" : "\n";

@@ -4,6 +4,7 @@
 
 #include "commands/launch_option_line.h"
 #include "core/errors.h"
+#include "core/paths.h"
 
 using namespace morvane;
 
@@ -23,10 +24,10 @@ TEST_P(LaunchOptionQuoting, KeepsThePathOneWordThatRunsNothingElse)
 {
     const auto& row = GetParam();
     if (row.expected.empty()) {
-        EXPECT_THROW(launch_option_line(row.program, "RE2", row.shell), UserError);
+        EXPECT_THROW(launch_option_line(path_from_utf8(row.program), "RE2", row.shell), UserError);
         return;
     }
-    EXPECT_EQ(launch_option_line(row.program, "RE2", row.shell),
+    EXPECT_EQ(launch_option_line(path_from_utf8(row.program), "RE2", row.shell),
               row.expected + " --user-state launch RE2 -- %command%");
 }
 
