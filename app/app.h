@@ -37,6 +37,7 @@
 #include "releases/nightly_release.h"
 #include "steam/detected_paths.h"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -123,7 +124,12 @@ public:
     void refresh_all_button_states();
     void on_browse_game_folder(const std::string& game_key);
     void on_open_game_folder(const std::string& game_key);
+    // Puts the game's Steam launch option (see launch_option_line) on the clipboard and logs it.
+    void on_copy_launch_option(const std::string& game_key);
     void on_detect_games();
+    // Logs how each game's last launch (from Steam, through the launch command) went, from the event
+    // log, and shows it as the tooltip of the game's status.
+    void show_last_launches();
 
     // --- Nightly check, install and restore (nightly/nightly_*_command.cpp) ---
     void on_check_release();
@@ -193,6 +199,8 @@ public:
         GameMap<QPushButton*> install_buttons;
         GameMap<QPushButton*> restore_buttons;
         GameMap<QPushButton*> open_buttons;
+        GameMap<QPushButton*> launch_option_buttons;
+        GameMap<QLabel*> status_labels;
     } games;
 
     // The renderer tab. fennick_path_var is the same value as the games table's RE9 path.

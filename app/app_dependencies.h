@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/platform/desktop_shell.h"
@@ -23,6 +24,8 @@ struct AppDependencies {
     std::function<DetectedPaths()> scan_games;
     // The folder that holds header.png and the window icon.
     std::filesystem::path resource_dir;
+    // The Linux launcher that started the program, which players run: the Steam launch option names it.
+    std::optional<std::filesystem::path> launcher_path;
     std::string nightly_api_url = std::string(API_URL);
     std::string fennick_releases_url = std::string(FENNICK_RELEASES_API_URL);
 };

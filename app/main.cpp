@@ -47,6 +47,7 @@ int main(int argc, char* argv[])
             std::cerr << morvane::running_without_lock_sentence(claim) << '\n';
         }
         auto dependencies = morvane::default_app_dependencies(&main_window);
+        dependencies.launcher_path = launcher.launcher_path;
         if (claim.already_running) {
             dependencies.dialogs->show_error(morvane::already_running_message(working_folder));
             return 1;

@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/launch_cli.h"
+#include "cli/launch_option_cli.h"
 #include "cli/nightly_cli.h"
 #include "cli/state_location.h"
 #include "cli/terminal.h"
@@ -34,6 +35,10 @@ constexpr const char* USAGE =
     "                                         update the game if there is a new package, then start\n"
     "                                         COMMAND; as a Steam launch option:\n"
     "                                         morvane-nightly-updater --user-state launch RE2 -- %command%\n"
+    "  launch-option GAME [--apply | --remove]\n"
+    "                                         print the game's Steam launch option for this copy of the\n"
+    "                                         updater; --apply writes it into every Steam user's settings\n"
+    "                                         (with Steam closed), --remove takes it out again\n"
     "GAME is one of RE2, RE3, RE4, RE7, RE8, RE9, in any letter case. --folder names the game's folder\n"
     "instead of the Steam scan; --yes answers the question asked before an install or restore. launch\n"
     "starts the game within 90 seconds whatever happens before, a mistake in its own options included,\n"
@@ -124,6 +129,14 @@ std::optional<int> run_command_line(int argc, char* argv[], const LauncherLink& 
     if (line.version) {
         std::cout << "Morvane Nightly Updater " MORVANE_VERSION "\n" << std::flush;
         return std::cout ? 0 : EXIT_FAILED;
+    }
+    if (line.command == "launch-option") {
+        // It keeps no state, so it needs no state folder.
+        return run_launch_option(line.game,
+                                 line.apply    ? LaunchOptionAction::apply
+                                 : line.remove ? LaunchOptionAction::remove
+                                               : LaunchOptionAction::print,
+                                 launcher.launcher_path);
     }
 
     CliContext context;

@@ -12,11 +12,12 @@ namespace morvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> COMMANDS = {"status", "check", "install", "restore", "launch"};
+constexpr std::array<std::string_view, 6> COMMANDS = {"status",  "check",  "install",
+                                                      "restore", "launch", "launch-option"};
 
 bool takes_game(std::string_view command)
 {
-    return command == "install" || command == "restore" || command == "launch";
+    return command == "install" || command == "restore" || command == "launch" || command == "launch-option";
 }
 
 // Whether the option belongs to the command (global options belong to every command).
@@ -31,7 +32,10 @@ bool option_fits(std::string_view option, std::string_view command)
     if (option == "--no-dll-override" || option == "--") {
         return command == "launch";
     }
-    return takes_game(command); // --folder
+    if (option == "--apply" || option == "--remove") {
+        return command == "launch-option";
+    }
+    return takes_game(command) && command != "launch-option"; // --folder
 }
 
 // The catalogue's key named in any letter case.
@@ -90,6 +94,9 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
         } else if (argument == "--no-dll-override") {
             line.no_dll_override = true;
             command_options.push_back(argument);
+        } else if (argument == "--apply" || argument == "--remove") {
+            (argument == "--apply" ? line.apply : line.remove) = true;
+            command_options.push_back(argument);
         } else if (argument == "--") {
             line.game_command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1, arguments.end());
             command_options.push_back(argument);
@@ -122,6 +129,9 @@ std::variant<CommandLine, UsageError> parse_command_line(const std::vector<std::
     }
     if (line.state_dir && line.user_state) {
         note("--state-dir and --user-state cannot be used together");
+    }
+    if (line.apply && line.remove) {
+        note("--apply and --remove cannot be used together");
     }
     if (!error && (line.help || line.version)) {
         return line;

@@ -10,12 +10,15 @@
 namespace morvane {
 
 struct CommandLine {
-    std::string command; // "status", "check", "install", "restore", "launch"; empty opens the window
-    std::string game;    // the game key of install, restore and launch
+    // "status", "check", "install", "restore", "launch", "launch-option"; empty opens the window
+    std::string command;
+    std::string game; // the game key of install, restore, launch and launch-option
     std::optional<std::filesystem::path> folder;
     bool yes = false;
     bool json = false;
     bool no_dll_override = false;
+    bool apply = false;                    // launch-option: write it into the Steam users' settings
+    bool remove = false;                   // launch-option: take it out of them again
     std::vector<std::string> game_command; // launch: everything after "--", passed on unread
     std::optional<std::filesystem::path> state_dir;
     bool user_state = false;

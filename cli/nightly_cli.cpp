@@ -1,9 +1,11 @@
 #include "cli/nightly_cli.h"
 
 #include <iostream>
+#include <map>
 
 #include "cli/cli_steps.h"
 #include "cli/terminal.h"
+#include "commands/launch_history.h"
 #include "commands/nightly_check.h"
 #include "commands/nightly_folder_commands.h"
 #include "commands/nightly_package.h"
@@ -61,14 +63,26 @@ int run_status(const CliContext& context)
 {
     Json state = load_state();
     const NightlyStatus status = nightly_status(state, game_folders(context));
+    const std::map<std::string, LastLaunch> launches = read_last_launches();
+    const auto last_launch_of = [&](const std::string& key) {
+        const auto found = launches.find(key);
+        return found == launches.end() ? nullptr : &found->second;
+    };
     if (context.json) {
         Json games = Json::array();
         for (const GameStatus& game : status.games) {
+            Json last_launch;
+            if (const LastLaunch* launch = last_launch_of(game.key)) {
+                last_launch = {{"time", static_cast<long long>(launch->time)},
+                               {"updated", launch->updated()},
+                               {"reason", launch->reason ? Json(*launch->reason) : Json()}};
+            }
             games.push_back({{"game", game.key},
                              {"folder", game.folder ? Json(path_to_utf8(*game.folder)) : Json()},
                              {"installed_release", game.installed_tag},
                              {"current", game.current},
-                             {"restore_point", game.restore_point}});
+                             {"restore_point", game.restore_point},
+                             {"last_launch", last_launch}});
         }
         const Json document{{"games", games},
                             {"last_check", status.last_check ? Json(*status.last_check) : Json()},
@@ -86,6 +100,9 @@ int run_status(const CliContext& context)
         }
         line += game.restore_point ? "; restore point saved" : "; no restore point";
         std::cout << line << '\n';
+        if (const LastLaunch* launch = last_launch_of(game.key)) {
+            std::cout << "  " << last_launch_sentence(*launch) << '\n';
+        }
     }
     std::cout << "Last check: " << (status.last_check ? format_event_timestamp(*status.last_check) : "never") << '\n';
     if (status.next_check_wait_seconds > 0) {

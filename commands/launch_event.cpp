@@ -1,22 +1,8 @@
 #include "commands/launch_event.h"
 
-#include <algorithm>
-
 #include "commands/event_line.h"
 
 namespace morvane {
-
-namespace {
-
-// A sentence of several lines, such as a failure that lists files, as one line of the log.
-std::string one_line(std::string text)
-{
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
-} // namespace
 
 std::string_view launch_result_text(LaunchResult result)
 {
@@ -33,11 +19,24 @@ std::string_view launch_result_text(LaunchResult result)
     return "not_updated";
 }
 
+std::optional<LaunchResult> launch_result_of(std::string_view text)
+{
+    for (const LaunchResult result :
+         {LaunchResult::Updated, LaunchResult::NothingNew, LaunchResult::NotUpdated, LaunchResult::Cancelled}) {
+        if (launch_result_text(result) == text) {
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> append_launch_event(std::string_view game_key, const LaunchEvent& event)
 {
+    // A sentence of several lines, such as a failure that lists files, stays on the event's one line: the
+    // event log's writer makes each line break a space.
     return append_event_line_or_warning("launch", game_key,
-                                        Json{{"reason", one_line(event.reason)},
-                                             {"recovered", one_line(event.recovered)},
+                                        Json{{"reason", event.reason},
+                                             {"recovered", event.recovered},
                                              {"release", event.release},
                                              {"result", std::string(launch_result_text(event.result))}});
 }

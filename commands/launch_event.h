@@ -27,6 +27,9 @@ struct LaunchEvent {
 // "updated", "nothing_new", "not_updated", "cancelled".
 std::string_view launch_result_text(LaunchResult result);
 
+// The result whose text that is, or none for any other text.
+std::optional<LaunchResult> launch_result_of(std::string_view text);
+
 // Appends the launch's event line for `game_key` (left out when empty: the game was not known), each
 // text on one line. Returns the warning when the line could not be written.
 std::optional<std::string> append_launch_event(std::string_view game_key, const LaunchEvent& event);

@@ -27,6 +27,17 @@ inline constexpr std::array<GameAppId, 6> GAME_APPIDS = {{
 }};
 inline constexpr std::array<std::string_view, 6> GAME_KEYS = {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"};
 
+// The Steam app id of a game key; empty for any other text.
+constexpr std::string_view appid_of(std::string_view game_key)
+{
+    for (const GameAppId& game : GAME_APPIDS) {
+        if (game.key == game_key) {
+            return game.appid;
+        }
+    }
+    return {};
+}
+
 // Release sources.
 inline constexpr std::string_view GITHUB_API_BASE = "https://api.github.com";
 inline constexpr std::string_view GITHUB_WEB_BASE = "https://github.com";

@@ -1,7 +1,10 @@
 // The "Nightly Updater" tab's games table, the folder of each game, and the folder commands: start-up
-// fill, "Detect Game Folders", "Browse..." and "Open".
+// fill, "Detect Game Folders", "Browse...", "Open" and "Copy Launch Option"; and how each game's last
+// launch from Steam went.
+#include <QClipboard>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +14,8 @@
 #include "app/widgets/text_conversion.h"
 #include "app/widgets/theme.h"
 #include "app/widgets/widget_kit.h"
+#include "commands/launch_history.h"
+#include "commands/launch_option_line.h"
 #include "core/paths.h"
 
 namespace morvane {
@@ -21,12 +26,13 @@ struct TableColumn {
     int minimum_width; // including the 6 pixels on each side of the cell's widget
 };
 // The folder column takes every spare pixel and is the first to give way on a narrow window: it keeps
-// 470 pixels where the window has them and shrinks to 250 before anything else is cut.
+// 300 pixels where the window has them and shrinks to 150, its heading then on two lines, before anything
+// else is cut.
 constexpr TableColumn TABLE_COLUMNS[] = {
-    {"Game", 52},     {"Detected Folder / Manual Override", 250},
+    {"Game", 52},     {"Detected Folder / Manual Override", 150},
     {"", 90},         {"Status", 180},
     {"Install", 108}, {"Restore", 108},
-    {"Folder", 90},
+    {"Folder", 90},   {"Steam", 170},
 };
 constexpr int FOLDER_COLUMN = 1;
 constexpr int CELL_PADDING_X = 6;
@@ -80,7 +86,13 @@ void App::build_nightly_tab(QWidget* parent)
         grid->setColumnStretch(column, column == FOLDER_COLUMN ? 1 : 0);
         auto* label = make_label(table, QString::fromLatin1(header), heading_font(), theme_color("#ffffff"));
         label->setContentsMargins(0, 0, 0, 4); // headers have 8 pixels below, rows 4
-        grid->addWidget(label, 0, column, Qt::AlignLeft | Qt::AlignBottom);
+        if (column == FOLDER_COLUMN) {
+            // Across the whole column, so that it breaks only when the column is narrower than the heading.
+            label->setWordWrap(true);
+            grid->addWidget(label, 0, column, Qt::AlignBottom);
+        } else {
+            grid->addWidget(label, 0, column, Qt::AlignLeft | Qt::AlignBottom);
+        }
         ++column;
     }
 
@@ -113,7 +125,9 @@ void App::build_nightly_tab(QWidget* parent)
         auto* status_label = make_label(table, status_value->get(), body_font(), theme_color("muted"), 175);
         status_value->bind(status_label);
         status_label->setAccessibleDescription(QStringLiteral("%1 status").arg(to_qstring(key)));
+        status_label->setObjectName(QStringLiteral("status_label_%1").arg(to_qstring(key)));
         games.game_status_vars.insert_or_assign(key, status_value);
+        games.status_labels.insert_or_assign(key, status_label);
         grid->addWidget(status_label, row, 3, Qt::AlignLeft | Qt::AlignVCenter);
 
         const auto add_row_button = [&](const QString& text, const QString& accessible_name, const char* style_role,
@@ -132,6 +146,10 @@ void App::build_nightly_tab(QWidget* parent)
                        [this, key] { on_restore_game(key); });
         add_row_button(QStringLiteral("Open"), QStringLiteral("Open the %1 folder"), ALT_BUTTON, 6, games.open_buttons,
                        [this, key] { on_open_game_folder(key); });
+        add_row_button(QStringLiteral("Copy Launch Option"), QStringLiteral("Copy Launch Option for %1"), ALT_BUTTON, 7,
+                       games.launch_option_buttons, [this, key] { on_copy_launch_option(key); });
+        (*games.launch_option_buttons.find(key))
+            ->setObjectName(QStringLiteral("copy_launch_option_button_%1").arg(to_qstring(key)));
         ++row;
     }
 }
@@ -162,6 +180,10 @@ void App::refresh_detected_paths_ui()
 void App::refresh_open_button_states()
 {
     for (auto& [key, button] : games.open_buttons) {
+        button->setEnabled(is_valid_folder(get_game_root_for_game(key)));
+    }
+    // The launch option is for a game the player has: one whose folder is there.
+    for (auto& [key, button] : games.launch_option_buttons) {
         button->setEnabled(is_valid_folder(get_game_root_for_game(key)));
     }
 }
@@ -199,6 +221,32 @@ void App::on_open_game_folder(const std::string& game_key)
     } catch (const std::exception& error) {
         handle_error(QStringLiteral("The folder %1 could not be opened: %2")
                          .arg(path_to_qstring(*folder), QString::fromUtf8(error.what())));
+    }
+}
+
+void App::on_copy_launch_option(const std::string& game_key)
+{
+    try {
+        const QString line =
+            to_qstring(launch_option_line(launch_option_program(dependencies.launcher_path), game_key));
+        QGuiApplication::clipboard()->setText(line);
+        log(QStringLiteral("Copied the Steam launch option for %1 to the clipboard: %2")
+                .arg(to_qstring(game_key), line));
+        log(QStringLiteral("In Steam, paste it into the game's Properties, General, Launch Options: each start of the "
+                           "game then installs a new nightly first."));
+    } catch (const std::exception& error) {
+        handle_error(QString::fromUtf8(error.what()));
+    }
+}
+
+void App::show_last_launches()
+{
+    for (const auto& [key, launch] : read_last_launches()) {
+        const QString sentence = to_qstring(key + ": " + last_launch_sentence(launch));
+        log(sentence);
+        if (QLabel** label = games.status_labels.find(key)) {
+            (*label)->setToolTip(plain_tooltip(sentence));
+        }
     }
 }
 

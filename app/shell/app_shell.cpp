@@ -75,6 +75,7 @@ App::App(QWidget* root_window, AppDependencies app_dependencies)
     apply_icon();
     build_ui();
     refresh_detected_paths_ui();
+    show_last_launches();
     if (loaded_state.damaged) {
         keep_damaged_state_file_and_say_so(*this);
     }

@@ -25,6 +25,25 @@ bool is_empty_detail(const Json& value)
     return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
 }
 
+// Each event stays on one line, so a reader of the log never takes part of a value for a line of its own:
+// a line break (CR LF, CR or LF) becomes one space.
+std::string on_one_line(std::string_view text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            line += ' ';
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 std::string format_event_timestamp(double ts)
@@ -67,7 +86,7 @@ std::string build_event_line(std::string_view action, std::string_view game_key,
     } else if (!is_empty_detail(details) && !(details.is_array() && details.empty())) {
         fields.push_back(plain_text(details));
     }
-    return join_texts(fields, " | ");
+    return on_one_line(join_texts(fields, " | "));
 }
 
 void append_event_log(std::string_view action, std::string_view game_key, const Json& details, std::optional<double> ts,

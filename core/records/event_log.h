@@ -16,7 +16,8 @@ namespace morvane {
 std::string format_event_timestamp(double ts = unix_time_now());
 
 // The line of one event, without its line break. `details` is an object (one "name=value" field per
-// member, sorted by name, null and "" skipped), a text (one field), or null (no field).
+// member, sorted by name, null and "" skipped), a text (one field), or null (no field). A line break in
+// any of them becomes a space, so the event stays one line.
 std::string build_event_line(std::string_view action, std::string_view game_key, const Json& details, double ts);
 
 // Appends the event's line to the log file in one write, ending it with the platform's line break.

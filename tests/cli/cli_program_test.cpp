@@ -13,6 +13,7 @@
 #include "core/json/json_document.h"
 #include "install/transaction/game_folder_lock.h"
 #include "tests/cli/program_fixture.h"
+#include "tests/steam/steam_test_support.h"
 #include "tests/support/zip_builder.h"
 
 using namespace morvane;
@@ -63,7 +64,8 @@ TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
                                           {"folder", game.string()},
                                           {"installed_release", "nightly-1"},
                                           {"current", true},
-                                          {"restore_point", true}}));
+                                          {"restore_point", true},
+                                          {"last_launch", nullptr}}));
     EXPECT_EQ(document["games"][1]["folder"], nullptr);
     EXPECT_TRUE(document["last_check"].is_number());
     EXPECT_GT(document["next_check_in_seconds"].get<long>(), 0) << "two checks in the hour";
@@ -89,6 +91,42 @@ TEST_F(CliProgramTest, StatusCheckInstallStatusRestore)
     EXPECT_NE(events.find("| restore | RE2 | asset=Morvane.zip + VR.zip | release=nightly-1 | result=success"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.path() / "morvane_updater_state.json")) << "the state lives in --state-dir";
+}
+
+// A player in game mode never sees the launch's terminal: status says how each game's last launch went.
+TEST_F(CliProgramTest, StatusReportsEachGamesLastLaunch)
+{
+    write_file(state_dir() / "morvane_updater_events.log",
+               "[2026-01-02 03:04:05] | launch | RE2 | reason=GitHub did not answer in time. | result=not_updated\n"
+               "[2026-01-02 03:10:00] | launch | RE3 | release=nightly-7 | result=updated\n"
+               "[2026-01-02 03:20:00] | launch | RE2 | release=nightly-8 | result=updated\n"
+               "[2026-01-02 03:30:00] | launch | RE2 | resu\n"
+               "[2026-01-02 03:40:00] | launch | RE4 | reason=Another copy of the updater is working. | "
+               "result=not_updated\n"
+               "[2026-01-02 03:50:00] | check | RE7 | asset=Morvane.zip + VR.zip | result=asset_not_found\n");
+
+    const ProgramRun status = run({"status"}, "TZ=UTC");
+    ASSERT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(
+        status.out.find("RE2: " + game.string() +
+                        "; nothing installed; no restore point\n"
+                        "  Last launch 2026-01-02 03:20:00: updated to nightly-8.\n"
+                        "RE3: not found; nothing installed; no restore point\n"
+                        "  Last launch 2026-01-02 03:10:00: updated to nightly-7.\n"
+                        "RE4: not found; nothing installed; no restore point\n"
+                        "  Last launch 2026-01-02 03:40:00: not updated: Another copy of the updater is working.\n"
+                        "RE7: not found; nothing installed; no restore point\n"
+                        "RE8: "),
+        std::string::npos)
+        << status.out;
+
+    const ProgramRun json_status = run({"status", "--json"}, "TZ=UTC");
+    ASSERT_EQ(json_status.status, 0) << json_status.err;
+    const Json games = Json::parse(json_status.out)["games"];
+    EXPECT_EQ(games[0]["last_launch"], (Json{{"time", 1767324000}, {"updated", true}, {"reason", nullptr}}));
+    EXPECT_EQ(games[2]["last_launch"],
+              (Json{{"time", 1767325200}, {"updated", false}, {"reason", "Another copy of the updater is working."}}));
+    EXPECT_EQ(games[3]["last_launch"], nullptr);
 }
 
 TEST_F(CliProgramTest, CtrlCDuringTheDownloadCancelsAndRollsBack)
@@ -265,6 +303,135 @@ TEST_F(LaunchTest, WithoutTheOverrideTheEnvironmentIsUntouched)
     const ProgramRun plain = run({"launch", "RE2", "--no-dll-override", "--", game_script().string()});
     EXPECT_EQ(plain.status, 42) << plain.err;
     EXPECT_NE(read_file(game_record()).find("overrides=unset\n"), std::string::npos) << read_file(game_record());
+}
+
+// Steam's settings as two signed-in users left them: one gave RE2 a launch option, the other never
+// played it. The program is run as the bundle runs it: its launcher, here in a folder whose name needs
+// quoting, with the program in libexec/ beside it.
+class LaunchOptionTest : public CliProgramTest {
+protected:
+    void SetUp() override
+    {
+        CliProgramTest::SetUp();
+        write_file(user_file("100"), user_before("100"));
+        write_file(user_file("200"), user_before("200"));
+        const fs::path bundle = tmp.path() / "it's Morvane";
+        fs::create_directories(bundle);
+        fs::copy_file(MORVANE_PROGRAM, bundle / "morvane-nightly-updater");
+        fs::create_directory_symlink(fs::path(MORVANE_UPDATER_PROGRAM).parent_path(), bundle / "libexec");
+        program = (bundle / "morvane-nightly-updater").string();
+        line = shell_quoted(program) + " --user-state launch RE2 -- %command%";
+    }
+
+    static fs::path steam() { return fs::path("home") / ".local" / "share" / "Steam"; }
+    fs::path user_file(const std::string& user) const
+    {
+        return tmp.path() / steam() / "userdata" / user / "config" / "localconfig.vdf";
+    }
+    static std::string user_before(const std::string& user)
+    {
+        return localconfig_file(user == "100" ? RE2_WITH_OPTION : OTHER_GAME_ONLY);
+    }
+
+    ProgramRun launch_option(const std::vector<std::string>& arguments) { return run(arguments); }
+
+    std::string line; // the launch option that names the launcher
+    static inline const std::string RE2_WITH_OPTION = apps_block(
+        {{"883710", {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 %command% -novid")"}}});
+    static inline const std::string OTHER_GAME_ONLY = apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}}});
+};
+
+TEST_F(LaunchOptionTest, PrintsTheLineForThisCopyOfTheProgram)
+{
+    const ProgramRun printed = launch_option({"launch-option", "re2"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, line + "\n");
+
+    // Started directly, the program names itself.
+    program = MORVANE_UPDATER_PROGRAM;
+    const ProgramRun own = run({"launch-option", "RE9"});
+    EXPECT_EQ(own.out, fs::canonical(MORVANE_UPDATER_PROGRAM).string() + " --user-state launch RE9 -- %command%\n");
+}
+
+TEST_F(LaunchOptionTest, ApplyWritesEveryUsersSettingsAndRemoveGivesBackTheirBytes)
+{
+    const ProgramRun applied = launch_option({"launch-option", "RE2", "--apply"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    const std::string user_100 = fs::canonical(user_file("100")).string();
+    const std::string user_200 = fs::canonical(user_file("200")).string();
+    EXPECT_EQ(applied.out, "RE2's launch option: " + line +
+                               "\n"
+                               "Steam user 100: RE2's launch option now runs the updater (" +
+                               user_100 +
+                               ").\n"
+                               "Steam user 200: RE2's launch option now runs the updater (" +
+                               user_200 +
+                               ").\n"
+                               "Each changed file's earlier bytes are kept beside it, in "
+                               "localconfig.vdf.morvane-backup.\n");
+    // The quote in the folder's name comes as '\'' in the launch option, and in the file as '\\''.
+    std::string words = line.substr(0, line.size() - std::string(" %command%").size());
+    for (std::size_t at = words.find('\\'); at != std::string::npos; at = words.find('\\', at + 2)) {
+        words.insert(at, 1, '\\');
+    }
+    EXPECT_EQ(read_file(user_file("100")),
+              localconfig_file(apps_block({{"883710",
+                                            {R"("LastPlayed"~~"1700000000")", R"("LaunchOptions"~~"PROTON_LOG=1 )" +
+                                                                                  words + R"( %command% -novid")"}}})));
+    EXPECT_EQ(read_file(user_file("200")),
+              localconfig_file(apps_block({{"952060", {R"("LastPlayed"~~"1690000000")"}},
+                                           {"883710", {R"("LaunchOptions"~~")" + words + R"( %command%")"}}})));
+
+    const auto settled = folder_contents(tmp.path() / steam());
+    const ProgramRun again = launch_option({"launch-option", "RE2", "--apply"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Steam user 200: RE2's launch option already runs the updater"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(folder_contents(tmp.path() / steam()), settled);
+
+    const ProgramRun removed = launch_option({"launch-option", "RE2", "--remove"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_NE(removed.out.find("Steam user 100: the updater was taken out of RE2's launch option ("), std::string::npos)
+        << removed.out;
+    EXPECT_EQ(read_file(user_file("100")), user_before("100"));
+    EXPECT_EQ(read_file(user_file("200")), user_before("200"));
+}
+
+// Steam writes its own copy of the settings over the files when it exits: while it runs, nothing is written.
+TEST_F(LaunchOptionTest, ApplyIsRefusedWhileSteamRuns)
+{
+    const fs::path pid_file = home() / ".steam" / "steam.pid";
+    write_file(pid_file, std::to_string(::getpid()) + "\n");
+    const auto before = folder_contents(tmp.path() / steam());
+
+    const ProgramRun refused = launch_option({"launch-option", "RE2", "--apply"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Steam is running (process " + std::to_string(::getpid()) + ", named in " +
+                               pid_file.string() +
+                               "), and it writes its own copy of the launch options over the files when it exits. "
+                               "Nothing was changed: close Steam, then run this again.\n");
+    EXPECT_EQ(folder_contents(tmp.path() / steam()), before);
+}
+
+TEST_F(LaunchOptionTest, AFileNotOfTheClientsFormIsLeftAloneAndNamed)
+{
+    write_file(user_file("300"), "\"UserLocalConfigStore\"\n{\n");
+    const ProgramRun applied = launch_option({"launch-option", "RE2", "--apply"});
+    EXPECT_EQ(applied.status, 1);
+    EXPECT_NE(applied.err.find("Steam user 300: " + fs::canonical(user_file("300")).string() +
+                               " was left alone: a block is not closed.\n"),
+              std::string::npos)
+        << applied.err;
+    EXPECT_EQ(read_file(user_file("300")), "\"UserLocalConfigStore\"\n{\n");
+    EXPECT_NE(read_file(user_file("100")), user_before("100")) << "the other users' files are changed all the same";
+}
+
+TEST_F(LaunchOptionTest, WithoutASteamUserNothingIsWritten)
+{
+    fs::remove_all(tmp.path() / steam() / "userdata");
+    const ProgramRun alone = launch_option({"launch-option", "RE2", "--apply"});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_NE(alone.err.find("No Steam user was found"), std::string::npos) << alone.err;
 }
 
 // Started directly (a developer running libexec/ by hand), the program starts the game itself. Launcher

@@ -55,7 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"GameAfterInstallKey", {"install", "RE2", "game.sh"}, "unexpected argument game.sh"},
         UsageCase{"OverrideOnStatus",
                   {"status", "--no-dll-override"},
-                  "--no-dll-override does not belong to the status command"}),
+                  "--no-dll-override does not belong to the status command"},
+        UsageCase{"ApplyOnStatus", {"status", "--apply"}, "--apply does not belong to the status command"},
+        UsageCase{"ApplyAndRemove",
+                  {"launch-option", "RE2", "--apply", "--remove"},
+                  "--apply and --remove cannot be used together"},
+        UsageCase{"FolderOnLaunchOption",
+                  {"launch-option", "RE2", "--folder", "x"},
+                  "--folder does not belong to the launch-option command"},
+        UsageCase{"LaunchOptionWithoutGame",
+                  {"launch-option", "--apply"},
+                  "launch-option needs a game (RE2, RE3, RE4, RE7, RE8 or RE9)"}),
     [](const auto& info) { return info.param.name; });
 
 // A launch option with a mistake still names the game's command: the line comes back with the mistake, so
@@ -168,6 +178,16 @@ TEST(CommandLineTest, LaunchPassesOnEverythingAfterTheSeparator)
     EXPECT_FALSE(line.yes);
     EXPECT_EQ(line.game_command, (std::vector<std::string>{"/games/re8.sh", "--yes", "--", "RE2"}));
     EXPECT_EQ(line.usage_error, std::nullopt);
+}
+
+// Typed into a terminal by a player: the key may come in any letter case.
+TEST(CommandLineTest, LaunchOptionTakesTheGameKeyInAnyCase)
+{
+    const auto parsed = parse_command_line({"launch-option", "re9", "--remove"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+    EXPECT_EQ(std::get<CommandLine>(parsed).game, "RE9");
+    EXPECT_TRUE(std::get<CommandLine>(parsed).remove);
+    EXPECT_FALSE(std::get<CommandLine>(parsed).apply);
 }
 
 TEST(CommandLineTest, NoArgumentsOpenTheWindow)

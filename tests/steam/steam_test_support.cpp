@@ -32,4 +32,66 @@ std::string app_manifest(std::string_view appid, std::string_view install_dir)
            "\"\n\t\"name\"\t\t\"A game\"\n\t\"installdir\"\t\t\"" + std::string(install_dir) + "\"\n}\n";
 }
 
+std::string client_text(std::string_view text, std::string_view line_end)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c == '~') {
+            result += '\t';
+        } else if (c == '\n') {
+            result += line_end;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string apps_block(const std::vector<AppEntries>& apps, std::string_view key)
+{
+    std::string text = "~~~~\"" + std::string(key) + "\"\n~~~~{\n";
+    for (const AppEntries& app : apps) {
+        text += "~~~~~\"" + app.appid + "\"\n~~~~~{\n";
+        for (const std::string& line : app.lines) {
+            text += "~~~~~~" + line + "\n";
+        }
+        text += "~~~~~}\n";
+    }
+    return text + "~~~~}\n";
+}
+
+std::string localconfig_file(std::string_view steam_block_end, std::string_view line_end)
+{
+    return client_text(R"("UserLocalConfigStore"
+{
+~"streaming_v2"
+~{
+~~"EnableStreaming"~~"0"
+~}
+~"friends"
+~{
+~~"PersonaName"~~"deck"
+~~"communitypreferences"~~"0a02080110011801"
+~}
+~"Software"
+~{
+~~"Valve"
+~~{
+~~~"Steam"
+~~~{
+~~~~"SteamDefaultDialog"~~"#app_games"
+~~~~"LastPlayedTimesSyncTime"~~"1700000000"
+)" + std::string(steam_block_end) +
+                           R"(~~~}
+~~}
+~}
+~"WebStorage"
+~{
+~~"RecentlyPlayed"~~"[{\"appid\":883710,\"lastplayed\":1700000000}]"
+~}
+}
+)",
+                       line_end);
+}
+
 } // namespace morvane::testing

@@ -19,18 +19,13 @@ namespace morvane {
 namespace {
 
 using testing::import_registry;
+using testing::runs_under_wine;
 using testing::TempDir;
 
 // The UTF-16 text of UTF-8 text.
 std::wstring wide(std::string_view utf8)
 {
     return path_from_utf8(utf8).wstring();
-}
-
-bool runs_under_wine()
-{
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 void require_private_wine_prefix()

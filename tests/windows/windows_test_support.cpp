@@ -27,6 +27,12 @@ unsigned long run_program(const std::wstring& command_line)
     return exit_code;
 }
 
+bool runs_under_wine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void import_registry(std::wstring_view entries, std::wstring_view view)
 {
     // reg.exe reads a .reg file in UTF-16 with its byte-order mark, so every character comes through.

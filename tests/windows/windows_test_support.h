@@ -14,6 +14,10 @@ namespace morvane::testing {
 // Runs a command line (the program's name first) and returns its exit code; throws when it cannot start.
 unsigned long run_program(const std::wstring& command_line);
 
+// Whether the program runs under wine, whose prefix the lane makes afresh for its run: tests that
+// rewrite the registry run only there.
+bool runs_under_wine();
+
 // Imports registry entries, written as in a .reg file below its header line, with the system's reg.exe;
 // `view` is "64" or "32", the registry view of a 64-bit or a 32-bit program. Throws when reg.exe fails.
 void import_registry(std::wstring_view entries, std::wstring_view view = L"64");

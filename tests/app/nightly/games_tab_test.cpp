@@ -1,6 +1,11 @@
-// The games table: the start-up fill, "Detect Game Folders", "Browse...", "Open" and the Open rule.
+// The games table: the start-up fill, "Detect Game Folders", "Browse...", "Open" and the Open rule,
+// "Copy Launch Option", and each game's last launch from Steam.
+#include <fstream>
 #include <future>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -225,6 +230,47 @@ private slots:
         QCOMPARE(folder_text(window, "RE4"), path_to_qstring(folder));
         QVERIFY(!open_enabled(window, "RE4")); // no rule ran
         QCOMPARE(window.app->page.status_var->get(), QStringLiteral("Status: Ready"));
+    }
+
+    void copy_launch_option_puts_the_line_on_the_clipboard_and_logs_it()
+    {
+        QTemporaryDir games;
+        const auto re2 = normalize_path(to_path(games.path()) / "RE2");
+        std::filesystem::create_directories(re2);
+        TestWindow window(scan_finding({{"RE2", re2}}), {}, [](AppDependencies& dependencies) {
+            dependencies.launcher_path = "/opt/Morvane Nightly/morvane-nightly-updater";
+        });
+        auto* copy = window.root.findChild<QPushButton*>(QStringLiteral("copy_launch_option_button_RE2"));
+        QVERIFY(copy != nullptr);
+        QVERIFY(copy->isEnabled());
+        QVERIFY(!window.root.findChild<QPushButton*>(QStringLiteral("copy_launch_option_button_RE3"))->isEnabled());
+
+        copy->click();
+
+        const QString line =
+            QStringLiteral("'/opt/Morvane Nightly/morvane-nightly-updater' --user-state launch RE2 -- %command%");
+        QCOMPARE(QGuiApplication::clipboard()->text(), line);
+        QVERIFY2(window.app->page.output->toPlainText().startsWith(
+                     QStringLiteral("Copied the Steam launch option for RE2 to the clipboard: ") + line + "\n"),
+                 qPrintable(window.app->page.output->toPlainText()));
+        QVERIFY(window.dialogs->calls.empty());
+    }
+
+    // Where a player in game mode finds out why a launch from Steam did not update the game.
+    void the_last_launches_show_at_start()
+    {
+        TestWindow window({}, {}, [](AppDependencies&) {
+            std::ofstream(std::string(EVENT_LOG_FILE), std::ios::binary)
+                << "[2026-01-02 03:04:05] | launch | RE2 | reason=GitHub did not answer in time. | result=not_updated\n"
+                   "[2026-01-02 03:10:00] | launch | RE9 | release=nightly-8 | result=updated\n"
+                   "[2026-01-02 03:20:00] | launch | RE9 | damaged\n";
+        });
+        const QString re2 =
+            QStringLiteral("RE2: Last launch 2026-01-02 03:04:05: not updated: GitHub did not answer in time.");
+        const QString re9 = QStringLiteral("RE9: Last launch 2026-01-02 03:10:00: updated to nightly-8.");
+        QCOMPARE(window.app->page.output->toPlainText(), re2 + "\n" + re9 + "\n");
+        QCOMPARE(window.root.findChild<QLabel*>(QStringLiteral("status_label_RE2"))->toolTip(), re2);
+        QCOMPARE(window.root.findChild<QLabel*>(QStringLiteral("status_label_RE3"))->toolTip(), QString());
     }
 
     void browse_sets_the_chosen_folder_normalised()

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "tests/core/records/utc_local_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace morvane {
@@ -25,16 +26,7 @@ using testing::TempDir;
 // Local time is UTC here so lines can be compared whole.
 class EventLog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-#ifdef _WIN32
-        _putenv_s("TZ", "UTC0");
-        _tzset();
-#else
-        setenv("TZ", "UTC", 1);
-        tzset();
-#endif
-    }
+    static void SetUpTestSuite() { testing::use_utc_as_local_time(); }
 };
 
 // Lines end as text files end on the platform.
@@ -75,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "e"}},
                  "[1970-01-02 00:00:00] | install | RE9 | release=Gr\xC3\xBC\xC3\x9F"
                  "e"},
-        LineCase{"TextDetails", "RE7", Json("plain words"), "[1970-01-02 00:00:00] | install | RE7 | plain words"}),
+        LineCase{"TextDetails", "RE7", Json("plain words"), "[1970-01-02 00:00:00] | install | RE7 | plain words"},
+        LineCase{"LineBreaksBecomeSpaces", "RE2", Json{{"reason", "Failed:\n\nno room\r\nleft\r"}, {"x", "a\rb"}},
+                 "[1970-01-02 00:00:00] | install | RE2 | reason=Failed:  no room left  | x=a b"},
+        LineCase{"LineBreakInATextDetail", "RE3", Json("two\nlines"),
+                 "[1970-01-02 00:00:00] | install | RE3 | two lines"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EventLog, AppendsOneLinePerEventAndStartsAFreshFileWhenDeleted)

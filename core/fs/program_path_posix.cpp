@@ -1,0 +1,10 @@
+#include "core/fs/program_path.h"
+
+namespace morvane {
+
+std::filesystem::path running_program_path()
+{
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+} // namespace morvane
