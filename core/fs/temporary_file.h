@@ -7,6 +7,10 @@
 
 namespace morvane {
 
+// Every platform names the file ".{target's name}.{…}.tmp", so what a killed writer left is known by
+// its name alone.
+bool is_temporary_file_name(const std::filesystem::path& name);
+
 class TemporaryFile {
 public:
     // Creates a new file of this process beside `target`, under a name no other writer uses.

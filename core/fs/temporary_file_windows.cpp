@@ -27,8 +27,8 @@ HANDLE native(std::intptr_t handle)
 
 TemporaryFile::TemporaryFile(const fs::path& target)
 {
-    path_ = target.parent_path() / (target.filename().wstring() + L".tmp" + std::to_wstring(::GetCurrentProcessId()) +
-                                    L"-" + std::to_wstring(::GetCurrentThreadId()));
+    path_ = target.parent_path() / (L"." + target.filename().wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(::GetCurrentThreadId()) + L".tmp");
     const HANDLE handle = ::CreateFileW(system_path(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/fs/file_operations.h"
 #include "core/fs/folders.h"
+#include "core/fs/temporary_file.h"
 #include "core/paths.h"
 #include "install/staging/staging.h"
 #include "install/transaction/backup_store.h"
@@ -37,13 +38,6 @@ std::vector<std::string> key_names(const fs::path& store_root)
     return keys;
 }
 
-// Files that a killed atomic write left beside the manifest or the journal: ".{name}.{…}.tmp".
-bool is_leftover_temporary(const fs::path& name)
-{
-    const auto text = path_to_utf8(name);
-    return text.starts_with(".") && text.ends_with(".tmp");
-}
-
 // A kept package is complete once its record is written, after its archives; without the record the
 // archives are what a killed run left.
 bool is_incomplete_kept_package(const BackupStore& store)
@@ -55,7 +49,7 @@ void remove_leftover_temporaries(const fs::path& key_dir)
 {
     std::error_code error;
     for (const auto& entry : list_folder(key_dir, error)) {
-        if (is_leftover_temporary(entry.name)) {
+        if (is_temporary_file_name(entry.name)) {
             count_change_step();
             remove_entry(key_dir / entry.name, error);
         }
