@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct ResolvedPathCase {
     std::string written;  // below the folder
     std::string resolved; // below what the folder resolves to
 };
+
+void PrintTo(const ResolvedPathCase& resolved_case, std::ostream* out)
+{
+    *out << resolved_case.what;
+}
 
 class ResolvedPathCases : public ResolvedPath, public ::testing::WithParamInterface<ResolvedPathCase> {};
 
