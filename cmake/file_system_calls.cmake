@@ -8,7 +8,7 @@ set(MORVANE_RAW_FILE_SYSTEM_CALLS
   core/paths.cpp current_path
     "core/fs is built on core, which cannot use it, and reading the working folder names no path to lengthen"
   launcher/main.cpp is_regular_file
-    "the static launcher is built from its own room's sources alone, as core/fs would bring core and the rooms' sanitizer flags into it. It runs on Linux only, where core/fs makes this same call"
+    "the launcher is linked statically from its own room's sources alone: the core/fs library is built with the rooms' sanitizer flags, whose runtimes cannot be linked statically, and brings core with it. The launcher runs on Linux only, where core/fs makes this same call"
   launcher/main.cpp read_symlink
     "the static launcher cannot link core/fs (see is_regular_file), whose running_program_path reads the same /proc/self/exe")
 
