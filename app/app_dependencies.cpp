@@ -4,6 +4,8 @@
 
 #include "app/platform/qt_dialogs.h"
 #include "app/widgets/text_conversion.h"
+#include "core/fs/entry_status.h"
+#include "core/fs/process_folders.h"
 #include "core/paths.h"
 #include "steam/steam_scan.h"
 
@@ -18,12 +20,12 @@ std::filesystem::path default_resource_directory()
     for (const auto& candidate :
          {program_dir / "resources", program_dir / ".." / ".." / "share" / "morvane-nightly-updater"}) {
         std::error_code error;
-        if (std::filesystem::is_directory(candidate, error)) {
+        if (is_folder(candidate, error)) {
             return normalize_path(candidate);
         }
     }
     std::error_code error;
-    return normalize_path(std::filesystem::current_path(error));
+    return normalize_path(working_folder(error));
 }
 
 AppDependencies default_app_dependencies(QWidget* main_window)

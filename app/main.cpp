@@ -15,6 +15,7 @@
 #include "app/platform/error_stream.h"
 #include "app/shell/single_instance.h"
 #include "cli/cli_main.h"
+#include "core/fs/process_folders.h"
 #include "launcher/launcher_link.h"
 
 int main(int argc, char* argv[])
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
     {
         QWidget main_window;
         // A second updater on the same working folder would overwrite this one's state file.
-        const auto working_folder = std::filesystem::current_path();
+        const auto working_folder = morvane::working_folder();
         const auto claim = morvane::claim_working_folder(working_folder);
         if (!claim.failure.empty()) {
             std::cerr << morvane::running_without_lock_sentence(claim) << '\n';

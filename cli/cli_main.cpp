@@ -15,6 +15,7 @@
 #include "commands/working_folder_claim.h"
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/process_folders.h"
 
 namespace morvane {
 
@@ -144,7 +145,7 @@ std::optional<int> run_command_line(int argc, char* argv[], const LauncherLink& 
     context.json = line.json;
     context.launcher = launcher;
     // Read before the state folder becomes the working folder, which changes what a relative path names.
-    context.starting_folder = std::filesystem::current_path();
+    context.starting_folder = working_folder();
     if (line.folder) {
         context.folder = std::filesystem::absolute(*line.folder);
     }
@@ -164,7 +165,7 @@ std::optional<int> run_command_line(int argc, char* argv[], const LauncherLink& 
         return run_status(context);
     }
     // The other commands change the state file, which belongs to one updater at a time.
-    const std::filesystem::path state_folder = std::filesystem::current_path();
+    const std::filesystem::path state_folder = working_folder();
     const WorkingFolderClaim claim = claim_working_folder(state_folder);
     if (claim.already_running) {
         std::cerr << already_running_sentence(state_folder) << " Nothing was changed.\n";

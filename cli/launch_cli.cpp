@@ -15,6 +15,7 @@
 #include "commands/worker_errors.h"
 #include "commands/working_folder_claim.h"
 #include "core/errors.h"
+#include "core/fs/process_folders.h"
 #include "core/paths.h"
 #include "core/records/check_limiter.h"
 #include "core/records/state.h"
@@ -108,7 +109,7 @@ LaunchEvent update_before_launch(const CliContext& context, const std::string& g
     };
     Json release_tag;
     try {
-        const std::filesystem::path state_folder = std::filesystem::current_path();
+        const std::filesystem::path state_folder = working_folder();
         const WorkingFolderClaim claim = claim_working_folder(state_folder);
         if (claim.already_running) {
             return held_back(already_running_sentence(state_folder));

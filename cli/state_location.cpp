@@ -6,6 +6,11 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
+#include "core/fs/file_operations.h"
+#include "core/fs/folders.h"
+#include "core/fs/process_folders.h"
+#include "core/fs/program_path.h"
 #include "core/paths.h"
 
 namespace morvane {
@@ -28,19 +33,19 @@ std::optional<fs::path> absolute_variable(const char* name)
 bool move_file(const fs::path& from, const fs::path& to)
 {
     std::error_code error;
-    if (fs::exists(fs::symlink_status(to, error)) || !fs::is_regular_file(fs::symlink_status(from, error))) {
+    if (entry_exists(to, error) || entry_type(from, error) != EntryType::file) {
         return false;
     }
-    fs::rename(from, to, error);
+    rename_path(from, to, error);
     if (!error) {
         return true;
     }
     error.clear();
-    if (!fs::copy_file(from, to, fs::copy_options::none, error) || error) {
-        fs::remove(to, error);
+    if (!copy_file_to_free_name(from, to, error) || error) {
+        remove_entry(to, error);
         return false;
     }
-    fs::remove(from, error);
+    remove_entry(from, error);
     return true;
 }
 
@@ -50,7 +55,7 @@ bool move_file(const fs::path& from, const fs::path& to)
 std::optional<fs::path> flatpak_app_folder(const fs::path& home, const fs::path& program_file)
 {
     std::error_code error;
-    for (const fs::path& home_form : {home, fs::weakly_canonical(home, error)}) {
+    for (const fs::path& home_form : {home, resolved_path(home, error)}) {
         const fs::path apps = (home_form / ".var" / "app").lexically_normal();
         const fs::path below = program_file.lexically_normal().lexically_relative(apps);
         if (!home_form.empty() && is_within(apps, program_file) && std::distance(below.begin(), below.end()) > 1) {
@@ -66,7 +71,7 @@ std::optional<fs::path> flatpak_app_folder(const fs::path& home, const fs::path&
 std::optional<fs::path> user_state_folder()
 {
     std::error_code error;
-    return user_state_folder(fs::read_symlink("/proc/self/exe", error)); // Linux alone says; elsewhere empty
+    return user_state_folder(running_program_path(error)); // empty when the system does not say
 }
 
 std::optional<fs::path> user_state_folder([[maybe_unused]] const fs::path& program_file)
@@ -95,21 +100,21 @@ std::optional<fs::path> user_state_folder([[maybe_unused]] const fs::path& progr
 std::optional<std::string> enter_state_folder(const fs::path& folder, const std::optional<fs::path>& home)
 {
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) {
+    safe_makedirs(folder, error);
+    if (error || !is_folder(folder, error)) {
         throw UserError("The state folder " + path_to_utf8(folder) + " could not be created (" + error.message() +
                         ").");
     }
     std::optional<std::string> moved;
     const fs::path state_file = folder / STATE_FILE;
-    if (home && !fs::exists(fs::symlink_status(state_file, error)) && normalize_path(*home) != normalize_path(folder)) {
+    if (home && !entry_exists(state_file, error) && normalize_path(*home) != normalize_path(folder)) {
         if (move_file(*home / STATE_FILE, state_file)) {
             move_file(*home / EVENT_LOG_FILE, folder / EVENT_LOG_FILE);
             moved =
                 "Moved the state file and event log from " + path_to_utf8(*home) + " to " + path_to_utf8(folder) + ".";
         }
     }
-    fs::current_path(folder, error);
+    enter_working_folder(folder, error);
     if (error) {
         throw UserError("The state folder " + path_to_utf8(folder) + " could not be used (" + error.message() + ").");
     }

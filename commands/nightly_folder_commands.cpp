@@ -5,6 +5,7 @@
 #include "commands/event_line.h"
 #include "commands/nightly_package.h"
 #include "core/catalogue.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "core/records/state.h"
 #include "core/text.h"
@@ -16,7 +17,7 @@ namespace morvane {
 bool is_valid_folder(const std::optional<std::filesystem::path>& folder)
 {
     std::error_code error;
-    return folder && std::filesystem::is_directory(*folder, error);
+    return folder && is_folder(*folder, error);
 }
 
 std::optional<std::string> invalid_folder_sentence(std::string_view game_key,
@@ -40,8 +41,7 @@ std::optional<std::string> missing_assets_sentence(const NightlyRelease& release
 std::optional<std::string> no_restore_point_sentence(std::string_view game_key, const std::filesystem::path& folder)
 {
     std::error_code error;
-    if (std::filesystem::exists(
-            std::filesystem::symlink_status(backup_store_paths(folder, game_key).manifest_path, error))) {
+    if (entry_exists(backup_store_paths(folder, game_key).manifest_path, error)) {
         return std::nullopt;
     }
     return "There is no saved restore point for " + std::string(game_key) + ".";
@@ -140,7 +140,7 @@ std::optional<std::string> proton_override_line(std::string_view game_key, const
     // A game folder is {library}/steamapps/common/{installdir}; Proton keeps its prefix beside "common".
     const std::filesystem::path steamapps = normalize_path(folder).parent_path().parent_path();
     std::error_code error;
-    if (appid.empty() || !std::filesystem::is_directory(steamapps / "compatdata" / appid, error)) {
+    if (appid.empty() || !is_folder(steamapps / "compatdata" / appid, error)) {
         return std::nullopt;
     }
     return "  Proton: set the game's Steam launch option to WINEDLLOVERRIDES=\"dinput8=n,b\" %command% so "

@@ -20,6 +20,7 @@
 
 #include "core/catalogue.h"
 #include "core/errors.h"
+#include "core/fs/file_operations.h"
 #include "core/fs/system_path.h"
 #include "core/json/json_parse.h"
 #include "core/paths.h"
@@ -382,7 +383,7 @@ public:
         if (created_) {
             out_.close();
             std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
+            remove_entry(path_, ignored);
         }
     }
 

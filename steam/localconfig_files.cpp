@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/entry_status.h"
+#include "core/fs/file_operations.h"
 #include "core/fs/file_read.h"
 #include "core/fs/folders.h"
 #include "core/json/json_document.h"
@@ -29,7 +31,7 @@ std::vector<fs::path> steam_roots(const SteamEnvironment& environment)
     for (const fs::path& root : environment.fallback_roots) {
         std::error_code error;
         // ~/.steam/steam is a link to another of the folders: resolved, the two are one.
-        const fs::path resolved = fs::canonical(root, error);
+        const fs::path resolved = resolved_path(root, error);
         if (!error && is_folder(resolved, error) && std::find(roots.begin(), roots.end(), resolved) == roots.end()) {
             roots.push_back(resolved);
         }
@@ -121,7 +123,8 @@ bool change_localconfig_file(const fs::path& file, std::string_view appid, std::
         if (records.erase(std::string(appid)) > 0) {
             try {
                 if (records.empty()) {
-                    fs::remove(record_file);
+                    std::error_code ignored;
+                    remove_entry(record_file, ignored);
                 } else {
                     save_json_file(record_file, records);
                 }

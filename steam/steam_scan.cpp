@@ -85,7 +85,7 @@ std::optional<fs::path> steam_path_from_fallback_roots(const std::vector<fs::pat
     // ~/.steam/steam is a link to the client's real folder, which libraryfolders.vdf lists again;
     // resolved, the two fold into one library.
     std::error_code error;
-    const auto resolved = fs::canonical(root, error);
+    const auto resolved = resolved_path(root, error);
     return normalize_path(error ? root : resolved);
 }
 

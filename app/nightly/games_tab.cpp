@@ -16,6 +16,7 @@
 #include "app/widgets/widget_kit.h"
 #include "commands/launch_history.h"
 #include "commands/launch_option_line.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 
 namespace morvane {
@@ -276,7 +277,7 @@ void App::apply_scan_result(const DetectedPaths& result)
         // A field naming an existing folder, as typed, wins over the scan.
         const QString typed = (*value)->get().trimmed();
         std::error_code error;
-        if (typed.isEmpty() || !std::filesystem::is_directory(to_path(typed), error)) {
+        if (typed.isEmpty() || !is_folder(to_path(typed), error)) {
             (*value)->set(folder_text(found));
         }
     }

@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "app/nightly/nightly_package.h"
 #include "app/widgets/text_conversion.h"
+#include "core/fs/entry_status.h"
 #include "core/text.h"
 #include "install/renderer_digests.h"
 #include "install/renderer_restore.h"
@@ -36,7 +37,7 @@ void App::on_restore_fennick()
     }
     const BackupStore store = backup_store_paths(*folder, FENNICK_BACKUP_KEY);
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(store.manifest_path, error))) {
+    if (!entry_exists(store.manifest_path, error)) {
         dependencies.dialogs->show_info(QStringLiteral("There is no saved Fennick restore point for RE9."));
         return;
     }

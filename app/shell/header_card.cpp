@@ -11,6 +11,7 @@
 #include "app/widgets/text_conversion.h"
 #include "app/widgets/theme.h"
 #include "app/widgets/widget_kit.h"
+#include "core/fs/entry_status.h"
 
 namespace morvane {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 std::optional<QImage> load_header_image(const std::filesystem::path& path)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!is_file(path, error)) {
         return std::nullopt;
     }
     QImage image;

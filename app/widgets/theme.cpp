@@ -15,6 +15,7 @@
 
 #include "app/widgets/text_conversion.h"
 #include "core/catalogue.h"
+#include "core/fs/entry_status.h"
 
 // The images of a static library are registered by hand, outside any namespace.
 static void register_theme_images()
@@ -281,7 +282,7 @@ std::optional<QIcon> window_icon_from_file(const std::filesystem::path& icon_pat
 {
     std::error_code error;
     // The file's header tells an icon from anything else.
-    if (!std::filesystem::is_regular_file(icon_path, error) || !is_icon_file(icon_path)) {
+    if (!is_file(icon_path, error) || !is_icon_file(icon_path)) {
         return std::nullopt;
     }
     return QIcon(new DeferredIconEngine(path_to_qstring(icon_path)));

@@ -33,4 +33,10 @@ std::uintmax_t file_size_of(const std::filesystem::path& path, std::error_code& 
 // Whether the two paths lead to the same file or folder. False without an error when either is missing.
 bool same_file(const std::filesystem::path& left, const std::filesystem::path& right, std::error_code& error);
 
+// Where `path` really lies: links (on Windows also junctions) followed and "." and ".." applied as far as
+// the path exists, the rest appended as written. A missing path is no error; with an error, the path as
+// given. On Windows the system names the existing part (GetFinalPathNameByHandleW), without the
+// extended-length prefix, so results compare with the paths the program writes.
+std::filesystem::path resolved_path(const std::filesystem::path& path, std::error_code& error);
+
 } // namespace morvane

@@ -44,4 +44,10 @@ bool same_file(const fs::path& left, const fs::path& right, std::error_code& err
     return same;
 }
 
+fs::path resolved_path(const fs::path& path, std::error_code& error)
+{
+    auto resolved = fs::weakly_canonical(path, error);
+    return error ? path : resolved;
+}
+
 } // namespace morvane

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 #include "core/fs/system_path.h"
 #include "core/fs/unique_handle_windows.h"
@@ -53,6 +54,34 @@ std::optional<BY_HANDLE_FILE_INFORMATION> target_information(const fs::path& pat
         error = last_error();
     }
     return std::nullopt;
+}
+
+// The path of the file or folder behind `handle` as the system names it, links resolved, without the
+// extended-length prefix ("\\?\C:\..." becomes "C:\...", "\\?\UNC\server\..." becomes "\\server\...").
+std::optional<fs::path> final_path(HANDLE handle, std::error_code& error)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            error = last_error();
+            return std::nullopt;
+        }
+        // Too small a buffer is answered with the length it needs, its terminating null included.
+        const bool fits = length < path.size();
+        path.resize(length);
+        if (fits) {
+            break;
+        }
+    }
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        return fs::path(L"\\\\" + path.substr(8));
+    }
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        return fs::path(path.substr(4));
+    }
+    return fs::path(path);
 }
 
 } // namespace
@@ -117,6 +146,36 @@ bool same_file(const fs::path& left, const fs::path& right, std::error_code& err
     return left_target->dwVolumeSerialNumber == right_target->dwVolumeSerialNumber &&
            left_target->nFileIndexHigh == right_target->nFileIndexHigh &&
            left_target->nFileIndexLow == right_target->nFileIndexLow;
+}
+
+fs::path resolved_path(const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    // The system resolves the longest leading part that exists; Windows applies ".." before it looks at
+    // the disk, so what follows is appended as written.
+    std::error_code naming_error;
+    fs::path existing = path;
+    fs::path rest;
+    for (;;) {
+        const UniqueHandle handle(open_for_attributes(existing, 0));
+        if (handle) {
+            if (const auto resolved = final_path(handle.get(), naming_error)) {
+                return rest.empty() ? *resolved : (*resolved / rest).lexically_normal();
+            }
+            // The system opens some paths it cannot name (one on a volume without a drive letter; under
+            // wine, one past 260 characters): the part above is resolved instead.
+        } else if (!means_missing(::GetLastError())) {
+            error = last_error();
+            return path;
+        }
+        const fs::path parent = existing.parent_path();
+        if (parent.empty() || parent == existing) {
+            error = naming_error;
+            return error ? path : path.lexically_normal();
+        }
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = parent;
+    }
 }
 
 } // namespace morvane

@@ -11,6 +11,11 @@ namespace morvane {
 // any existing file. Throws std::filesystem::filesystem_error.
 void copy_file_replacing(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Copies the file `source` to the free name `target`. False, with an error, when a file is there already
+// or the copy fails.
+bool copy_file_to_free_name(const std::filesystem::path& source, const std::filesystem::path& target,
+                            std::error_code& error);
+
 // Renames the file or folder `from` to the free name `to`. On Windows a rename that another program
 // blocks for a moment (a virus scanner or the search indexer holding a file open) is tried again for
 // about two seconds before it fails.

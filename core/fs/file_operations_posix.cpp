@@ -24,6 +24,11 @@ void copy_file_replacing(const fs::path& source, const fs::path& target)
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
 }
 
+bool copy_file_to_free_name(const fs::path& source, const fs::path& target, std::error_code& error)
+{
+    return fs::copy_file(source, target, fs::copy_options::none, error);
+}
+
 void rename_path(const fs::path& from, const fs::path& to)
 {
     fs::rename(from, to);

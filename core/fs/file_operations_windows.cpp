@@ -94,6 +94,16 @@ void copy_file_replacing(const fs::path& source, const fs::path& target)
     }
 }
 
+bool copy_file_to_free_name(const fs::path& source, const fs::path& target, std::error_code& error)
+{
+    error.clear();
+    if (!CopyFileW(system_path(source).c_str(), system_path(target).c_str(), TRUE)) {
+        error = last_error();
+        return false;
+    }
+    return true;
+}
+
 void rename_path(const fs::path& from, const fs::path& to, std::error_code& error)
 {
     error = move_while_busy(from, to, MOVEFILE_WRITE_THROUGH);

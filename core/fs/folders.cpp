@@ -19,6 +19,16 @@ void safe_makedirs(const fs::path& path)
     create_folder(path);
 }
 
+void safe_makedirs(const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    try {
+        safe_makedirs(path);
+    } catch (const fs::filesystem_error& failure) {
+        error = failure.code();
+    }
+}
+
 void remove_tree_ignoring_errors(const fs::path& path)
 {
     std::error_code error;

@@ -26,6 +26,7 @@ bool create_folder(const std::filesystem::path& folder);
 
 // Creates the folder and every missing parent; an existing folder is no error.
 void safe_makedirs(const std::filesystem::path& path);
+void safe_makedirs(const std::filesystem::path& path, std::error_code& error);
 
 // Removes `path` and, when it is a folder (not a link to one), everything below it, as far as it goes.
 void remove_tree_ignoring_errors(const std::filesystem::path& path);

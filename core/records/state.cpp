@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/fs/atomic_file.h"
+#include "core/fs/entry_status.h"
 #include "core/fs/file_read.h"
 #include "core/paths.h"
 
@@ -32,9 +33,9 @@ LoadedState read_state_file(const fs::path& file)
     } else {
         // Something there that cannot even be looked at counts as damaged too, so it is never overwritten;
         // a folder in the file's place holds no bytes to keep, and saving reports it in the way.
-        std::error_code ignored;
-        const auto type = fs::status(file, ignored).type();
-        loaded.damaged = type != fs::file_type::not_found && type != fs::file_type::directory;
+        std::error_code error;
+        const auto type = target_type(file, error);
+        loaded.damaged = error || (type != EntryType::missing && type != EntryType::folder);
     }
     normalize_state(loaded.state);
     return loaded;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/fs/folders.h"
+#include "core/fs/process_folders.h"
 #include "install/staging/staging.h"
 
 namespace morvane {
@@ -26,7 +27,7 @@ fs::path create_unique_folder(const fs::path& parent)
 
 } // namespace
 
-ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path()) {}
+ScratchDir::ScratchDir() : ScratchDir(system_temporary_folder()) {}
 
 ScratchDir::ScratchDir(const fs::path& parent) : path_(create_unique_folder(parent)) {}
 

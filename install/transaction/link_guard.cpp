@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/fs/entry_status.h"
 #include "core/paths.h"
 #include "install/transaction/restore_point.h"
 
@@ -12,7 +13,7 @@ namespace morvane {
 fs::path real_location(const fs::path& path)
 {
     std::error_code error;
-    auto resolved = fs::weakly_canonical(path, error);
+    auto resolved = resolved_path(path, error);
     return error ? path : resolved;
 }
 

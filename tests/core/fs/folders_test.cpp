@@ -39,6 +39,30 @@ TEST(SafeMakedirs, CreatesChainsAcceptsExistingFoldersAndRejectsFiles)
     const auto file = dir.write_file("plain.txt", "x");
     EXPECT_THROW(safe_makedirs(file), fs::filesystem_error);
     EXPECT_THROW(safe_makedirs(file / "below"), fs::filesystem_error);
+
+    std::error_code error;
+    safe_makedirs(file / "below", error);
+    EXPECT_TRUE(error);
+    safe_makedirs(dir / "d" / "e", error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(is_folder(dir / "d" / "e", error));
+}
+
+TEST(CopyFileToFreeName, CopiesOnlyWhereNoFileIs)
+{
+    testing::TempDir dir;
+    const auto source = dir.write_file("state.json", "new");
+    const auto taken = dir.write_file("taken.json", "old");
+    std::error_code error;
+    EXPECT_TRUE(copy_file_to_free_name(source, dir / "copy.json", error));
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(testing::read_file(dir / "copy.json"), "new");
+
+    EXPECT_FALSE(copy_file_to_free_name(source, taken, error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(testing::read_file(taken), "old");
+    EXPECT_FALSE(copy_file_to_free_name(dir / "missing", dir / "other.json", error));
+    EXPECT_TRUE(error);
 }
 
 TEST(EntryStatus, TellsEntriesFromWhatTheyLeadTo)
@@ -110,13 +134,15 @@ TEST(LongPaths, EveryFolderAndFileHelperWorksBeyond260Characters)
     copy_file_replacing(deep / "manifest.json", deep / "latest" / "copy.json");
     copy_file_metadata(deep / "manifest.json", deep / "latest" / "copy.json");
     rename_path(deep / "latest" / "copy.json", deep / "latest" / "moved.json");
+    EXPECT_TRUE(copy_file_to_free_name(deep / "manifest.json", deep / "latest" / "kept.json", error));
     if (try_hard_link(deep / "manifest.json", deep / "linked.json")) {
         EXPECT_TRUE(same_file(deep / "manifest.json", deep / "linked.json", error));
         EXPECT_TRUE(remove_entry(deep / "linked.json", error));
     }
     EXPECT_EQ(listing(deep),
               (std::map<std::string, EntryType>{{"latest", EntryType::folder}, {"manifest.json", EntryType::file}}));
-    EXPECT_EQ(listing(deep / "latest"), (std::map<std::string, EntryType>{{"moved.json", EntryType::file}}));
+    EXPECT_EQ(listing(deep / "latest"),
+              (std::map<std::string, EntryType>{{"kept.json", EntryType::file}, {"moved.json", EntryType::file}}));
     EXPECT_GT(free_disk_space(deep), 0u);
     EXPECT_FALSE(error) << error.message();
 
